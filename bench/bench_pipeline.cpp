@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         contrast = std::min(contrast, bestOf(1, [&] { pix::adjustcontrast(img, 0); }));
         marker = std::min(marker, bestOf(1, [&] { pix::writeProcessedMarker(img); }));
     }
-    img.params.JpegQuality = 85;
+    img.params.jpeg.quality = 85;
     const double write = bestOf(5, [&] {
         pix::MemorySink sink;
         pix::writeJpeg(img, sink);

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     const std::string dir = std::filesystem::temp_directory_path() / "pixmarsh-bench-tiff";
     std::filesystem::create_directories(dir);
     pix::Image img = photo(4000, 3000);
-    img.params.TiffCompression = pix::kTiffLzw;
+    img.params.tiff.compression = pix::kTiffLzw;
     const std::string ppm = dir + "/in.ppm", ours = dir + "/ours.tif", magick = dir + "/magick.tif",
                       magickNone = dir + "/magick-none.tif";
     writePpm(img, ppm);

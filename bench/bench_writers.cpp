@@ -71,26 +71,26 @@ int main() {
         const char* name;
         const char* file;
         int bits, samples;
-        pix::PngFilterKindValue filter;
+        pix::PngFilterKind filter;
         std::string magick;
     };
     // ImageMagick filters every truecolour row with Sub whatever it is told,
     // so the PNG row is also timed with our Sub filter for a like-for-like figure.
     const std::string imPng = im + "-define png:compression-level=3 -define png:compression-filter=0 " + dir + "/im.png";
     const Job jobs[] = {
-        {"GIF 256 colours", "out.gif", 8, 1, pix::PngFilterKindValue::None, im + "-colors 256 " + dir + "/im.gif"},
-        {"BMP 8-bit RLE", "out.bmp", 8, 1, pix::PngFilterKindValue::None, im + "-colors 256 -type Palette -compress RLE BMP3:" + dir + "/im.bmp"},
-        {"PNG level 3", "out.png", 8, 3, pix::PngFilterKindValue::None, imPng},
-        {"PNG 3, Sub", "out.png", 8, 3, pix::PngFilterKindValue::Sub, imPng},
+        {"GIF 256 colours", "out.gif", 8, 1, pix::PngFilterKind::None, im + "-colors 256 " + dir + "/im.gif"},
+        {"BMP 8-bit RLE", "out.bmp", 8, 1, pix::PngFilterKind::None, im + "-colors 256 -type Palette -compress RLE BMP3:" + dir + "/im.bmp"},
+        {"PNG level 3", "out.png", 8, 3, pix::PngFilterKind::None, imPng},
+        {"PNG 3, Sub", "out.png", 8, 3, pix::PngFilterKind::Sub, imPng},
     };
     std::printf("12 MP (%d x %d); ImageMagick reading the PPM alone: %.2f s\n", w, h, readOnly);
     std::printf("%-16s %10s %12s %10s %12s %8s %8s\n", "format", "ours s", "ours bytes", "IM s", "IM bytes", "ratio", "ratio*");
     for (const Job& j : jobs) {
-        img.params.BitsPerSample = j.bits;
-        img.params.SamplesPerPixel = j.samples;
-        img.params.BmpRle = 1;
-        img.params.PngCompressionLevel = 3;
-        img.params.PngFilter = j.filter;
+        img.params.bitsPerSample = j.bits;
+        img.params.samplesPerPixel = j.samples;
+        img.params.bmp.rle = 1;
+        img.params.png.compressionLevel = 3;
+        img.params.png.filter = j.filter;
         const auto t0 = std::chrono::steady_clock::now();
         pix::saveimage(img, dir + "/" + j.file);
         const double ours = seconds(t0);

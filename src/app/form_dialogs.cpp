@@ -10,7 +10,7 @@ namespace pix {
 
 namespace {
 
-QString runFileDialog(QWidget* parent, const FileDialogSpec& request, QFileDialog::AcceptMode mode) {
+QString runFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent, request.title);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -48,11 +48,11 @@ QString FormDialogs::pickFolder(QWidget* parent, const QString& title, bool newF
     return dialog.selectedFiles().first();
 }
 
-QString FormDialogs::openFile(QWidget* parent, const FileDialogSpec& request) {
+QString FormDialogs::openFile(QWidget* parent, const FileDialogRequest& request) {
     return runFileDialog(parent, request, QFileDialog::AcceptOpen);
 }
 
-QString FormDialogs::saveFile(QWidget* parent, const FileDialogSpec& request) {
+QString FormDialogs::saveFile(QWidget* parent, const FileDialogRequest& request) {
     return runFileDialog(parent, request, QFileDialog::AcceptSave);
 }
 

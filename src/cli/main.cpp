@@ -44,7 +44,7 @@ int intervalMinutes(const std::string& profilePath) {
     pix::FormModel form;
     pix::readProfileFile(profilePath, form.lines);
     int32_t minutes = 60;
-    if (!pix::tryNumber(pix::getvalue(form, "interval", "60"), minutes) || minutes < 1) minutes = 60;
+    if (!pix::tryNumber(pix::formValue(form, "interval", "60"), minutes) || minutes < 1) minutes = 60;
     return minutes;
 }
 
@@ -54,7 +54,7 @@ int runOnce(const std::string& profilePath, pix::BatchEngine& engine) {
     QuietView view;
     try {
         const bool recursive = recursiveFlag(profilePath);
-        pix::doprocess(engine, profilePath, pix::executableFolder(), recursive, view, &report);
+        pix::scanAndRun(engine, profilePath, pix::executableFolder(), recursive, view, &report);
         report.printSummary();
         return 0;
     } catch (const std::exception& e) {

@@ -1,7 +1,7 @@
 #pragma once
 // The batch engine: the profile line list, the job file list, the working
 // image and the last loaded resolution, with the pipeline of one image
-// (processimage) and the pass over the job files (runbatch).
+// (processImage) and the pass over the job files (runBatch).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,9 +29,9 @@ public:
 
 class BatchEngine {
 public:
-    void loadprofilelines(const std::string& path) { profile_.loadprofilelines(path); }
-    std::string profilevalue(const std::string& key, const std::string& def) const {
-        return profile_.profilevalue(key, def);
+    void loadProfileLines(const std::string& path) { profile_.loadProfileLines(path); }
+    std::string valueOf(const std::string& key, const std::string& def) const {
+        return profile_.valueOf(key, def);
     }
     EngineProfile& profile() { return profile_; }
     const EngineProfile& profile() const { return profile_; }
@@ -42,12 +42,12 @@ public:
 
     // Loads job file `index` into the working image and applies the profile's
     // operations; false when no reader took it or it is too small.
-    bool processimage(size_t index);
-    // Why the last processimage returned false.
+    bool processImage(size_t index);
+    // Why the last processImage returned false.
     const std::string& skipReason() const { return skipReason_; }
 
     // One pass over the job file list. Errors end the run and propagate.
-    void runbatch(BatchObserver* observer = nullptr);
+    void runBatch(BatchObserver* observer = nullptr);
 
 private:
     void processFile(size_t index, BatchObserver* observer);

@@ -1,4 +1,4 @@
-// runbatch: one pass over the job file list. For each file: the pipeline, the
+// runBatch: one pass over the job file list. For each file: the pipeline, the
 // output's name and folder, the copy to a second folder, the encoding
 // settings, one of three write roads, redating and deletion of the input.
 #include <memory>
@@ -28,14 +28,14 @@ bool isDepthValue(const std::string& v) { return v == "1" || v == "4" || v == "8
 // Nothing is asked of the pixels: the output may be the input's bytes.
 bool nothingAskedOfPixels(const EngineProfile& p) {
     for (const char* key : {"resizemethod", "orientation", "brightness", "contrast", "textcaption"})
-        if (!p.profilevalue(key, "").empty()) return false;
+        if (!p.valueOf(key, "").empty()) return false;
     return !p.isTrueTrimmed("grayscale") && !p.isTrueTrimmed("negative") &&
-           !isDepthValue(trimBlank(p.profilevalue("colordepth", "")));
+           !isDepthValue(trimBlank(p.valueOf("colordepth", "")));
 }
 
 }  // namespace
 
-void BatchEngine::runbatch(BatchObserver* observer) {
+void BatchEngine::runBatch(BatchObserver* observer) {
     image_ = Image();
     try {
         for (size_t i = 0; i < jobFiles_.size(); ++i) {
@@ -54,7 +54,7 @@ void BatchEngine::runbatch(BatchObserver* observer) {
 void BatchEngine::processFile(size_t index, BatchObserver* observer) {
     const EngineProfile& p = profile_;
     const std::string& path = jobFiles_[index];
-    if (!processimage(index)) {
+    if (!processImage(index)) {
         if (observer) observer->fileSkipped(path, skipReason_);
         return;
     }
@@ -63,7 +63,7 @@ void BatchEngine::processFile(size_t index, BatchObserver* observer) {
     const int64_t inputSize = filesizeof(path);
     const int64_t inputDate = filedateof(path);
 
-    const std::string moveTo = p.profilevalue("moveoriginalto", "");
+    const std::string moveTo = p.valueOf("moveoriginalto", "");
     if (!moveTo.empty()) {
         const std::string target = sourceDirectoryRule(folderText(moveTo), parts.folder);
         createfolders(target);
@@ -71,22 +71,22 @@ void BatchEngine::processFile(size_t index, BatchObserver* observer) {
         setfiledate(target + parts.name, inputDate);
     }
 
-    const std::string newname = p.profilevalue("newname", "");
+    const std::string newname = p.valueOf("newname", "");
     if (isNonBlank(newname)) applyNewName(newname, parts);
-    const std::string extension = outputExtension(p.profilevalue("imageformat", ""), parts.extension);
+    const std::string extension = outputExtension(p.valueOf("imageformat", ""), parts.extension);
 
     encodingSettingsStep(p, image_.params, lastLoadedDpi_);
 
-    std::string folder = sourceDirectoryRule(folderText(p.profilevalue("savein", "")), parts.folder);
+    std::string folder = sourceDirectoryRule(folderText(p.valueOf("savein", "")), parts.folder);
     if (!isNonBlank(folder)) folder = parts.folder;
-    const std::string name = p.profilevalue("prefix", "") + parts.stem + p.profilevalue("suffix", "") + extension;
+    const std::string name = p.valueOf("prefix", "") + parts.stem + p.valueOf("suffix", "") + extension;
     if (lowerAscii(folder).find("[subfolders]") != std::string::npos)
-        folder = expandsubfolders(folder, parts.folder, p.profilevalue("directory", "").size());
+        folder = expandsubfolders(folder, parts.folder, p.valueOf("directory", "").size());
     if (folder.empty() || folder.back() != '/') folder += '/';
     createfolders(folder);
     const std::string output = folder + name;
 
-    image_.params.IptcList.clear();
+    image_.params.iptc.clear();
 
     // Decided before writing: once written, the output replaces the input's bytes.
     const bool outputIsInput = samefile(path, output);

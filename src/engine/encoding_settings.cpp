@@ -8,12 +8,12 @@
 
 namespace pix {
 
-void colourDepthStep(const EngineProfile& profile, TIOParamsVals& p) {
-    const std::string v = trimBlank(profile.profilevalue("colordepth", ""));
-    if (v == "1") p.BitsPerSample = 1, p.SamplesPerPixel = 1;
-    else if (v == "4") p.BitsPerSample = 4, p.SamplesPerPixel = 1;
-    else if (v == "8") p.BitsPerSample = 8, p.SamplesPerPixel = 1;
-    else if (v == "24") p.BitsPerSample = 8, p.SamplesPerPixel = 3;
+void colourDepthStep(const EngineProfile& profile, EncodingParams& p) {
+    const std::string v = trimBlank(profile.valueOf("colordepth", ""));
+    if (v == "1") p.bitsPerSample = 1, p.samplesPerPixel = 1;
+    else if (v == "4") p.bitsPerSample = 4, p.samplesPerPixel = 1;
+    else if (v == "8") p.bitsPerSample = 8, p.samplesPerPixel = 1;
+    else if (v == "24") p.bitsPerSample = 8, p.samplesPerPixel = 3;
 }
 
 uint8_t tiffCompressionFor(const std::string& imageformat) {
@@ -32,21 +32,21 @@ int32_t pngLevelFor(int32_t quality) {
     return std::min<int32_t>(int32_t(level), 9);
 }
 
-void encodingSettingsStep(const EngineProfile& profile, TIOParamsVals& p, int32_t lastLoadedDpi) {
-    p.JpegQuality = profile.number("quality", "70");
-    p.JpegSmoothing = profile.number("smoothing", "0");
-    p.JpegProgressive = profile.profilevalue("progressivejpeg", "") == "true";
-    p.Jpeg2000Rate = double(profile.number("quality", "70")) / 2000.0;
-    p.Jpeg2000Colour = 1;
-    p.BmpRle = 1;
-    p.PngCompressionLevel = pngLevelFor(profile.number("quality", "70"));
-    p.PcxRle = 1;
-    p.TiffCompression = tiffCompressionFor(profile.profilevalue("imageformat", ""));
-    p.GifTransparent = false;
-    const std::string v = profile.profilevalue("dpi", std::to_string(lastLoadedDpi));
+void encodingSettingsStep(const EngineProfile& profile, EncodingParams& p, int32_t lastLoadedDpi) {
+    p.jpeg.quality = profile.number("quality", "70");
+    p.jpeg.smoothing = profile.number("smoothing", "0");
+    p.jpeg.progressive = profile.valueOf("progressivejpeg", "") == "true";
+    p.jpeg2000.rate = double(profile.number("quality", "70")) / 2000.0;
+    p.jpeg2000.colour = 1;
+    p.bmp.rle = 1;
+    p.png.compressionLevel = pngLevelFor(profile.number("quality", "70"));
+    p.pcx.rle = 1;
+    p.tiff.compression = tiffCompressionFor(profile.valueOf("imageformat", ""));
+    p.gif.transparent = false;
+    const std::string v = profile.valueOf("dpi", std::to_string(lastLoadedDpi));
     const int32_t dpi = v == "0" ? lastLoadedDpi : toNumber(v);
-    p.HorizontalDpi = dpi;
-    p.VerticalDpi = dpi;
+    p.horizontalDpi = dpi;
+    p.verticalDpi = dpi;
 }
 
 }  // namespace pix

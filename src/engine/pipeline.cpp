@@ -1,4 +1,4 @@
-// processimage: the road of one image from its file to the processed pixels.
+// processImage: the road of one image from its file to the processed pixels.
 #include <string>
 
 #include "engine/batch_engine.h"
@@ -15,7 +15,7 @@ namespace {
 int narrow16(int32_t n) { return int16_t(uint16_t(uint32_t(n))); }
 }  // namespace
 
-bool BatchEngine::processimage(size_t index) {
+bool BatchEngine::processImage(size_t index) {
     Image& img = image_;
     const std::string& path = jobFiles_.at(index);
     skipReason_.clear();
@@ -29,8 +29,8 @@ bool BatchEngine::processimage(size_t index) {
         return false;
     }
     const EngineProfile& p = profile_;
-    if (!lowerAscii(p.profilevalue("resizemethod", "")).empty()) resizeStep(p, img);
-    const std::string orientation = p.profilevalue("orientation", "");
+    if (!lowerAscii(p.valueOf("resizemethod", "")).empty()) resizeStep(p, img);
+    const std::string orientation = p.valueOf("orientation", "");
     if (!orientation.empty()) orientationStep(orientation, img);
     adjusthsv(img, 0, 0, narrow16(p.number("brightness", "0")));
     adjustcontrast(img, narrow16(p.number("contrast", "0")));

@@ -27,15 +27,15 @@ void resampleOrBlank(Image& img, const TargetSize& t, int filter) {
     }
 }
 
-bool readsZero(const EngineProfile& p, const char* key) { return p.profilevalue(key, "0") == "0"; }
+bool readsZero(const EngineProfile& p, const char* key) { return p.valueOf(key, "0") == "0"; }
 
 }  // namespace
 
 void resizeStep(const EngineProfile& p, Image& img) {
-    const std::string method = lowerAscii(p.profilevalue("resizemethod", ""));
-    const std::string keep = p.profilevalue("keepdimensionratio", "");
+    const std::string method = lowerAscii(p.valueOf("resizemethod", ""));
+    const std::string keep = p.valueOf("keepdimensionratio", "");
     const bool keepTrue = keep == "true";
-    auto filter = [&p] { return filterCode(p.profilevalue("resamplemethod", "none")); };
+    auto filter = [&p] { return filterCode(p.valueOf("resamplemethod", "none")); };
     const int32_t W = img.width, H = img.height;
     TargetSize t;
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/params.h"
+#include "image/encoding_params.h"
 
 namespace pix {
 
@@ -28,7 +28,7 @@ struct Image {
     int32_t xdpi = 300;
     int32_t ydpi = 300;
     uint32_t background = 0xFFFFFF;  // 0xBBGGRR, the colour used to blank and clear
-    TIOParamsVals params;
+    EncodingParams params;
 
     size_t stride() const { return rowBytes(layout, width); }
     uint8_t* row(int32_t y) { return pixels.data() + size_t(y) * stride(); }

@@ -5,7 +5,7 @@
 
 namespace pix {
 
-void EngineProfile::loadprofilelines(const std::string& path) {
+void EngineProfile::loadProfileLines(const std::string& path) {
     lines_.clear();
     std::vector<std::string> raw;
     if (!readProfileFile(path, raw)) return;
@@ -15,10 +15,10 @@ void EngineProfile::loadprofilelines(const std::string& path) {
 void EngineProfile::setLines(const std::vector<std::string>& lines) {
     lines_.clear();
     lines_.reserve(lines.size());
-    for (const std::string& l : lines) lines_.push_back(stripquotes(l));
+    for (const std::string& l : lines) lines_.push_back(removeQuotes(l));
 }
 
-std::string EngineProfile::profilevalue(const std::string& key, const std::string& def) const {
+std::string EngineProfile::valueOf(const std::string& key, const std::string& def) const {
     for (const std::string& line : lines_) {
         if (!startsWithNoCase(line, key)) continue;
         const size_t eq = line.find('=');
@@ -28,12 +28,12 @@ std::string EngineProfile::profilevalue(const std::string& key, const std::strin
     return def;
 }
 
-bool EngineProfile::isNonBlankValue(const std::string& key) const { return isNonBlank(profilevalue(key, "")); }
+bool EngineProfile::isNonBlankValue(const std::string& key) const { return isNonBlank(valueOf(key, "")); }
 
-bool EngineProfile::isTrueTrimmed(const std::string& key) const { return trimBlank(profilevalue(key, "")) == "true"; }
+bool EngineProfile::isTrueTrimmed(const std::string& key) const { return trimBlank(valueOf(key, "")) == "true"; }
 
 int EngineProfile::number(const std::string& key, const std::string& def) const {
-    return toNumber(profilevalue(key, def));
+    return toNumber(valueOf(key, def));
 }
 
 }  // namespace pix

@@ -8,17 +8,17 @@ namespace pix {
 
 class EngineProfile {
 public:
-    // loadprofilelines: replaces the list with the file's lines; a missing
+    // loadProfileLines: replaces the list with the file's lines; a missing
     // file leaves it empty, a file that cannot be read throws.
-    void loadprofilelines(const std::string& path);
+    void loadProfileLines(const std::string& path);
     void setLines(const std::vector<std::string>& lines);  // the same, from lines in memory
-    // profilevalue: the first line whose text begins with the key (ASCII
+    // valueOf: the first line whose text begins with the key (ASCII
     // letters folded) answers: "true" for a line without "=", else the text
     // after the first "=" (at most 1024 characters). No match: the default.
-    std::string profilevalue(const std::string& key, const std::string& def) const;
+    std::string valueOf(const std::string& key, const std::string& def) const;
 
-    // The value tests of the engine, each on profilevalue(key, def).
-    bool isSet(const std::string& key) const { return !profilevalue(key, "").empty(); }
+    // The value tests of the engine, each on valueOf(key, def).
+    bool isSet(const std::string& key) const { return !valueOf(key, "").empty(); }
     bool isNonBlankValue(const std::string& key) const;
     bool isTrueTrimmed(const std::string& key) const;  // trimmed value equals "true"
     int number(const std::string& key, const std::string& def) const;

@@ -64,14 +64,14 @@ std::vector<std::string> profileLines(const FormModel& f) {
     return out;
 }
 
-void saveprofile(FormModel& form, const std::string& path) {
+void saveProfile(FormModel& form, const std::string& path) {
     form.lines = profileLines(form);
     writeProfileFile(path, form.lines);
 }
 
-std::string getvalue(const FormModel& form, const std::string& key, const std::string& def) {
+std::string formValue(const FormModel& form, const std::string& key, const std::string& def) {
     for (const std::string& line : form.lines)
-        if (startsWithNoCase(line, key)) return removequote(valuepart(line));
+        if (startsWithNoCase(line, key)) return removeQuotes(valuePart(line));
     return def;
 }
 
@@ -100,51 +100,51 @@ std::string orientationFromProfile(const std::string& value) {
 void applyProfileLines(FormModel& f, const std::vector<std::string>& lines) {
     f.lines = lines;
     auto flag = [&](const char* key) { return hasFlag(f.lines, key); };
-    f.directory = getvalue(f, "directory", "");
-    f.searchfor = getvalue(f, "searchfor", "*.*");
-    f.resampletype = getvalue(f, "resamplemethod", "None");
-    f.resizemethod = getvalue(f, "resizemethod", "");
-    f.height = getvalue(f, "height", "0");
-    f.width = getvalue(f, "width", "0");
-    f.percentage = getvalue(f, "percentage", "0");
+    f.directory = formValue(f, "directory", "");
+    f.searchfor = formValue(f, "searchfor", "*.*");
+    f.resampletype = formValue(f, "resamplemethod", "None");
+    f.resizemethod = formValue(f, "resizemethod", "");
+    f.height = formValue(f, "height", "0");
+    f.width = formValue(f, "width", "0");
+    f.percentage = formValue(f, "percentage", "0");
     f.keepdimensionratio = flag("keepdimensionratio=true");
-    f.color_depth = getvalue(f, "colordepth", "asis");
+    f.color_depth = formValue(f, "colordepth", "asis");
     f.treatwidthheight = flag("treatwidthheight");
-    f.brightness = getvalue(f, "brightness", "0");
+    f.brightness = formValue(f, "brightness", "0");
     f.brightnesstrack = trackPositionFor(f.brightness, f.brightnesstrack);
-    f.contrast = getvalue(f, "contrast", "0");
+    f.contrast = formValue(f, "contrast", "0");
     f.contrasttrack = trackPositionFor(f.contrast, f.contrasttrack);
     f.negative = flag("negative");
     f.grayscale = flag("grayscale");
     f.recursive = flag("recursive");
     f.favorfilesize = flag("favorfilesize");
     f.retainoriginaldate = flag("retainoriginaldate");
-    f.textcaption = getvalue(f, "textcaption", "");
-    f.textcolor = hexColour(getvalue(f, "textcolor", "000000"));
-    const std::string font = getvalue(f, "textfont", "Arial");
+    f.textcaption = formValue(f, "textcaption", "");
+    f.textcolor = hexColour(formValue(f, "textcolor", "000000"));
+    const std::string font = formValue(f, "textfont", "Arial");
     for (const std::string& name : f.fontList)
         if (equalsNoCase(name, font)) {
             f.textfont = name;
             break;
         }
-    f.textsize = getvalue(f, "textsize", "12");
-    f.textalignment = getvalue(f, "textalignment", "");
-    f.imageformat = getvalue(f, "imageformat", "");
+    f.textsize = formValue(f, "textsize", "12");
+    f.textalignment = formValue(f, "textalignment", "");
+    f.imageformat = formValue(f, "imageformat", "");
     f.progressivejpeg = flag("progressivejpeg");
-    f.quality = getvalue(f, "quality", "70");
-    f.smoothing = getvalue(f, "smoothing", "0");
-    f.prefix = getvalue(f, "prefix", "");
-    f.suffix = getvalue(f, "suffix", "");
-    f.savein = getvalue(f, "savein", "");
-    f.dpi = getvalue(f, "dpi", "72");
+    f.quality = formValue(f, "quality", "70");
+    f.smoothing = formValue(f, "smoothing", "0");
+    f.prefix = formValue(f, "prefix", "");
+    f.suffix = formValue(f, "suffix", "");
+    f.savein = formValue(f, "savein", "");
+    f.dpi = formValue(f, "dpi", "72");
     f.deleteoriginal = flag("deleteoriginal");
-    f.moveoriginalto = getvalue(f, "moveoriginalto", "");
-    f.interval = getvalue(f, "interval", "60");
-    f.newname = getvalue(f, "newname", "");
-    f.orientation = orientationFromProfile(getvalue(f, "orientation", ""));
+    f.moveoriginalto = formValue(f, "moveoriginalto", "");
+    f.interval = formValue(f, "interval", "60");
+    f.newname = formValue(f, "newname", "");
+    f.orientation = orientationFromProfile(formValue(f, "orientation", ""));
 }
 
-void loadprofile(FormModel& form, const std::string& path) {
+void loadProfile(FormModel& form, const std::string& path) {
     form.lines.clear();
     std::vector<std::string> lines;
     readProfileFile(path, lines);  // throws for an unreadable file: list empty, controls unchanged

@@ -51,22 +51,22 @@ struct FormModel {
     std::vector<std::string> lines;
 };
 
-// saveprofile: builds the profile lines from the controls, makes them the
+// saveProfile: builds the profile lines from the controls, makes them the
 // form line list and writes them to path (the file is rewritten whole).
-void saveprofile(FormModel& form, const std::string& path);
-// The lines saveprofile writes, in file order.
+void saveProfile(FormModel& form, const std::string& path);
+// The lines saveProfile writes, in file order.
 std::vector<std::string> profileLines(const FormModel& form);
 
-// loadprofile: replaces the form line list with the file's lines (empty when
+// loadProfile: replaces the form line list with the file's lines (empty when
 // no file exists) and sets every control from it. A file that exists but
 // cannot be read throws; the list is then empty and no control changes.
-void loadprofile(FormModel& form, const std::string& path);
+void loadProfile(FormModel& form, const std::string& path);
 // The same from lines already in memory.
 void applyProfileLines(FormModel& form, const std::vector<std::string>& lines);
 
-// getvalue: the form's lookup in the form line list (first line beginning
+// formValue: the form's lookup in the form line list (first line beginning
 // with the key, value part, quotes removed), or def.
-std::string getvalue(const FormModel& form, const std::string& key, const std::string& def);
+std::string formValue(const FormModel& form, const std::string& key, const std::string& def);
 // Flag test: a line equal to the flag text, ASCII letter case ignored.
 bool hasFlag(const std::vector<std::string>& lines, const std::string& flag);
 

@@ -53,7 +53,7 @@ void writeProfileFile(const std::string& path, const std::vector<std::string>& l
     out.commit();
 }
 
-std::string valuepart(const std::string& line) {
+std::string valuePart(const std::string& line) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) return line.substr(0, 1024);
     return line.substr(eq + 1, 1024);

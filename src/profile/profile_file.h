@@ -17,8 +17,8 @@ bool readProfileFile(const std::string& path, std::vector<std::string>& lines);
 // creation error when the file cannot be created or written.
 void writeProfileFile(const std::string& path, const std::vector<std::string>& lines);
 
-// valuepart: the text after the first "=", or the whole line when it has none;
+// valuePart: the text after the first "=", or the whole line when it has none;
 // at most 1024 characters.
-std::string valuepart(const std::string& line);
+std::string valuePart(const std::string& line);
 
 }  // namespace pix

@@ -53,7 +53,7 @@ bool isNonBlank(std::string_view s) {
     return false;
 }
 
-std::string removequote(std::string_view s) {
+std::string removeQuotes(std::string_view s) {
     std::string r;
     r.reserve(s.size());
     for (char c : s)

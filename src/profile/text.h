@@ -15,8 +15,7 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 std::string trimBlank(std::string_view s);
 bool isNonBlank(std::string_view s);
 // Every double-quote character removed, wherever it stands.
-std::string removequote(std::string_view s);
-inline std::string stripquotes(std::string_view s) { return removequote(s); }
+std::string removeQuotes(std::string_view s);
 
 // The number test: a 32-bit integer with optional leading spaces, sign, and
 // decimal digits or hexadecimal digits after "$", "x", "X", "0x" or "0X".

@@ -325,12 +325,12 @@ struct Decoder {
     }
 };
 
-void recordDepth(int bitCount, TIOParamsVals& p) {
+void recordDepth(int bitCount, EncodingParams& p) {
     switch (bitCount) {
-        case 16: p.BitsPerSample = 5, p.SamplesPerPixel = 3; break;
-        case 24: p.BitsPerSample = 8, p.SamplesPerPixel = 3; break;
-        case 32: p.BitsPerSample = 8, p.SamplesPerPixel = 4; break;
-        default: p.BitsPerSample = bitCount, p.SamplesPerPixel = 1; break;  // 1, 2, 4, 8
+        case 16: p.bitsPerSample = 5, p.samplesPerPixel = 3; break;
+        case 24: p.bitsPerSample = 8, p.samplesPerPixel = 3; break;
+        case 32: p.bitsPerSample = 8, p.samplesPerPixel = 4; break;
+        default: p.bitsPerSample = bitCount, p.samplesPerPixel = 1; break;  // 1, 2, 4, 8
     }
 }
 

@@ -106,10 +106,10 @@ void readGif(const uint8_t* data, size_t size, Image& img) {
 
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-    TIOParamsVals& p = img.params;
-    p.BitsPerSample = map ? map->BitsPerPixel : 8;
-    p.SamplesPerPixel = 1;
-    p.GifComments = std::move(comments);
+    EncodingParams& p = img.params;
+    p.bitsPerSample = map ? map->BitsPerPixel : 8;
+    p.samplesPerPixel = 1;
+    p.gif.comments = std::move(comments);
     checkImageSize(desc.Width, desc.Height);
     const int w = desc.Width, ht = desc.Height;
     // One LZW code of at least 3 bits yields at most 4096 pixels: a file too

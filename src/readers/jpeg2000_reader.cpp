@@ -179,9 +179,9 @@ void readJpeg2000(const uint8_t* data, size_t size, Image& img, OPJ_CODEC_FORMAT
     const opj_image_t* image = dec.image;
     if (image->numcomps == 0 || !image->comps) fail(src, "the image has no components");
     const uint32_t prec = image->comps[0].prec;
-    TIOParamsVals& p = img.params;
-    p.BitsPerSample = int32_t(prec);
-    p.SamplesPerPixel = image->numcomps >= 3 ? 3 : 1;
+    EncodingParams& p = img.params;
+    p.bitsPerSample = int32_t(prec);
+    p.samplesPerPixel = image->numcomps >= 3 ? 3 : 1;
     const int64_t w = int64_t(image->x1) - image->x0, h = int64_t(image->y1) - image->y0;
     checkImageSize(w, h);
     // The library holds every component as 32-bit samples.

@@ -21,25 +21,25 @@ bool startsWith(const jpeg_saved_marker_ptr m, const char* tag, size_t n) {
 // makes its own from the output resolution), Adobe (it describes the input's
 // colour transform), IPTC (kept apart so the batch run can drop it) and an ICC
 // profile of a gray or CMYK input, which would misdescribe the RGB output.
-void collectMarkers(j_decompress_ptr cinfo, TIOParamsVals& p) {
+void collectMarkers(j_decompress_ptr cinfo, EncodingParams& p) {
     for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
         std::vector<uint8_t> data(m->data, m->data + m->data_length);
         if (m->marker == JPEG_APP0 && (startsWith(m, "JFIF", 5) || startsWith(m, "JFXX", 5))) continue;
         if (m->marker == JPEG_APP0 + 14) continue;
         if (m->marker == JPEG_APP0 + 13) {
-            p.IptcList.push_back(std::move(data));
+            p.iptc.push_back(std::move(data));
             continue;
         }
         if (m->marker == JPEG_APP0 + 2 && startsWith(m, "ICC_PROFILE", 12)) {
             if (cinfo->num_components != 3) continue;
-            p.IccProfile.insert(p.IccProfile.end(), m->data + std::min<size_t>(14, m->data_length),
+            p.iccProfile.insert(p.iccProfile.end(), m->data + std::min<size_t>(14, m->data_length),
                                 m->data + m->data_length);
         }
         if (m->marker == JPEG_APP0 + 1 && startsWith(m, "Exif\0", 6))
-            p.Exif.assign(m->data + std::min<size_t>(6, m->data_length), m->data + m->data_length);
+            p.exif.assign(m->data + std::min<size_t>(6, m->data_length), m->data + m->data_length);
         if (m->marker == JPEG_APP0 + 1 && startsWith(m, "http://ns.adobe.com/xap/1.0/", 29))
-            p.Xmp.assign(m->data + 29, m->data + m->data_length);
-        p.JpegMarkers.push_back({int(m->marker), std::move(data)});
+            p.xmp.assign(m->data + 29, m->data + m->data_length);
+        p.jpeg.markers.push_back({int(m->marker), std::move(data)});
     }
 }
 
@@ -102,14 +102,14 @@ bool decode(Decoder& dec, const uint8_t* data, size_t size, Image& img, std::vec
     for (int i = 0; i < 16; ++i) jpeg_save_markers(cinfo, JPEG_APP0 + i, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
 
-    TIOParamsVals& p = img.params;
-    p.BitsPerSample = 8;
+    EncodingParams& p = img.params;
+    p.bitsPerSample = 8;
     switch (cinfo->jpeg_color_space) {
-        case JCS_GRAYSCALE: p.SamplesPerPixel = 1; break;
+        case JCS_GRAYSCALE: p.samplesPerPixel = 1; break;
         case JCS_RGB:
-        case JCS_YCbCr: p.SamplesPerPixel = 3; break;
+        case JCS_YCbCr: p.samplesPerPixel = 3; break;
         case JCS_CMYK:
-        case JCS_YCCK: p.SamplesPerPixel = 4; break;
+        case JCS_YCCK: p.samplesPerPixel = 4; break;
         default: break;  // any other colour space keeps the previous file's value
     }
     checkImageSize(cinfo->image_width, cinfo->image_height);

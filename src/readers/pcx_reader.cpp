@@ -183,13 +183,13 @@ void readPcx(const uint8_t* data, size_t size, Image& img) {
     }
     if (alpha && !anyAlpha) img.alpha.clear();  // an unused fourth plane of zeros: opaque
 
-    TIOParamsVals& p = img.params;
+    EncodingParams& p = img.params;
     if (bits == 1 && planes == 4) {
-        p.BitsPerSample = 4;
-        p.SamplesPerPixel = 1;
+        p.bitsPerSample = 4;
+        p.samplesPerPixel = 1;
     } else {
-        p.BitsPerSample = bits;
-        p.SamplesPerPixel = planes;
+        p.bitsPerSample = bits;
+        p.samplesPerPixel = planes;
     }
     img.xdpi = hdpi ? hdpi : 0;
     img.ydpi = hdpi ? vdpi : 0;

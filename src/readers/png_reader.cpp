@@ -61,13 +61,13 @@ int32_t dpiFromPpm(png_uint_32 ppm) {
     return int32_t(std::nearbyint(double(ppm) * 2.54 / 100.0));
 }
 
-void collectMetadata(png_structp png, png_infop info, int colorType, TIOParamsVals& p) {
+void collectMetadata(png_structp png, png_infop info, int colorType, EncodingParams& p) {
     png_textp text = nullptr;
     int n = 0;
     if (png_get_text(png, info, &text, &n) > 0)
         for (int i = 0; i < n; ++i) {
-            p.PngTextKeys.emplace_back(text[i].key ? text[i].key : "");
-            p.PngTextValues.emplace_back(text[i].text ? std::string(text[i].text, text[i].text_length)
+            p.png.textKeys.emplace_back(text[i].key ? text[i].key : "");
+            p.png.textValues.emplace_back(text[i].text ? std::string(text[i].text, text[i].text_length)
                                                       : std::string());
         }
     // A colour profile describes the output only when the input was colour.
@@ -77,7 +77,7 @@ void collectMetadata(png_structp png, png_infop info, int colorType, TIOParamsVa
     png_uint_32 length = 0;
     if ((colorType & PNG_COLOR_MASK_COLOR) &&
         png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile)
-        p.IccProfile.assign(profile, profile + length);
+        p.iccProfile.assign(profile, profile + length);
 }
 
 // Total length of the IDAT chunks of a whole file in memory (a cut-off last
@@ -124,13 +124,13 @@ bool decode(Decoder& dec, Image& img, std::vector<uint8_t>& buf, std::vector<png
     png_uint_32 w = 0, h = 0;
     int depth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
-    TIOParamsVals& p = img.params;
-    p.BitsPerSample = depth;
+    EncodingParams& p = img.params;
+    p.bitsPerSample = depth;
     switch (colorType) {
-        case PNG_COLOR_TYPE_GRAY_ALPHA: p.SamplesPerPixel = 2; break;
-        case PNG_COLOR_TYPE_RGB: p.SamplesPerPixel = 3; break;
-        case PNG_COLOR_TYPE_RGB_ALPHA: p.SamplesPerPixel = 4; break;
-        default: p.SamplesPerPixel = 1; break;  // gray, palette
+        case PNG_COLOR_TYPE_GRAY_ALPHA: p.samplesPerPixel = 2; break;
+        case PNG_COLOR_TYPE_RGB: p.samplesPerPixel = 3; break;
+        case PNG_COLOR_TYPE_RGB_ALPHA: p.samplesPerPixel = 4; break;
+        default: p.samplesPerPixel = 1; break;  // gray, palette
     }
     checkImageSize(w, h);
     // Deflate packs at most 1032 bytes into one: image data far too short for

@@ -56,8 +56,8 @@ bool loadImage(const std::string& path, Image& img) {
     }
     if (img.xdpi < 2) img.xdpi = 300;
     if (img.ydpi < 2) img.ydpi = 300;
-    img.params.HorizontalDpi = img.xdpi;
-    img.params.VerticalDpi = img.ydpi;
+    img.params.horizontalDpi = img.xdpi;
+    img.params.verticalDpi = img.ydpi;
     return true;
 }
 

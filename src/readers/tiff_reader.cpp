@@ -102,14 +102,14 @@ void readResolution(TIFF* tif, Image& img) {
     img.ydpi = TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres) ? dpiOf(yres, f) : 0;
 }
 
-void readMetadata(TIFF* tif, uint16_t photometric, TIOParamsVals& p) {
+void readMetadata(TIFF* tif, uint16_t photometric, EncodingParams& p) {
     uint32_t n = 0;
     void* data = nullptr;
     if (TIFFGetField(tif, TIFFTAG_XMLPACKET, &n, &data) && data)
-        p.Xmp.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+        p.xmp.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
     // A colour profile describes the output only when the input was RGB.
     if (photometric == PHOTOMETRIC_RGB && TIFFGetField(tif, TIFFTAG_ICCPROFILE, &n, &data) && data)
-        p.IccProfile.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+        p.iccProfile.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
 }
 
 struct Page {
@@ -265,9 +265,9 @@ void readTiff(const uint8_t* data, size_t size, Image& img) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &pg.spp);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &pg.planar);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &pg.photometric)) pg.photometric = PHOTOMETRIC_MINISWHITE;
-    TIOParamsVals& p = img.params;
-    p.BitsPerSample = pg.bps;
-    p.SamplesPerPixel = pg.spp;
+    EncodingParams& p = img.params;
+    p.bitsPerSample = pg.bps;
+    p.samplesPerPixel = pg.spp;
     checkImageSize(pg.w, pg.h);
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);

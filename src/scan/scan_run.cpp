@@ -5,18 +5,18 @@
 
 namespace pix {
 
-ScanRunResult doprocess(BatchEngine& engine, const std::string& profilePath, const std::string& exeFolder,
+ScanRunResult scanAndRun(BatchEngine& engine, const std::string& profilePath, const std::string& exeFolder,
                         bool recursive, SchedulerView& view, BatchObserver* observer) {
     view.runStarting();
     engine.jobFiles().clear();
-    engine.loadprofilelines(profilePath);
+    engine.loadProfileLines(profilePath);
     view.processPendingEvents();
-    const std::string folder = removequote(engine.profilevalue("directory", exeFolder));
-    const std::string mask = removequote(engine.profilevalue("searchfor", "*.*"));
+    const std::string folder = removeQuotes(engine.valueOf("directory", exeFolder));
+    const std::string mask = removeQuotes(engine.valueOf("searchfor", "*.*"));
     engine.jobFiles() = filterImagePaths(scanFolder(folder, mask, recursive));
     ScanRunResult result;
     result.filesFound = engine.jobFiles().size();
-    if (!engine.jobFiles().empty()) engine.runbatch(observer);
+    if (!engine.jobFiles().empty()) engine.runBatch(observer);
     view.runFinished();
     return result;
 }

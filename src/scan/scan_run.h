@@ -1,5 +1,5 @@
 #pragma once
-// doprocess, the scan-and-run behind a timer tick, Test Now and the command
+// scanAndRun, the scan-and-run behind a timer tick, Test Now and the command
 // line: reload the default profile, scan, filter, run the batch. It knows no
 // timer and no window; it tells its front end the moments through SchedulerView.
 #include <string>
@@ -30,7 +30,7 @@ struct ScanRunResult {
 
 // profilePath: the default profile; exeFolder: scanned when the profile names
 // no directory; recursive: taken by the caller from its own line list.
-ScanRunResult doprocess(BatchEngine& engine, const std::string& profilePath, const std::string& exeFolder,
+ScanRunResult scanAndRun(BatchEngine& engine, const std::string& profilePath, const std::string& exeFolder,
                         bool recursive, SchedulerView& view, BatchObserver* observer = nullptr);
 
 }  // namespace pix

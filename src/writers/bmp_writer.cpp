@@ -17,9 +17,9 @@ namespace pix {
 namespace {
 
 int bitsPerPixel(const Image& img) {
-    const TIOParamsVals& p = img.params;
-    if (p.BitsPerSample == 1 || p.BitsPerSample == 4) return p.BitsPerSample;
-    if (p.SamplesPerPixel == 1) return 8;
+    const EncodingParams& p = img.params;
+    if (p.bitsPerSample == 1 || p.bitsPerSample == 4) return p.bitsPerSample;
+    if (p.samplesPerPixel == 1) return 8;
     return img.hasAlpha() ? 32 : 24;
 }
 
@@ -28,16 +28,16 @@ uint32_t pixelsPerMetre(int32_t dpi) { return uint32_t(int64_t(std::lround(dpi /
 }  // namespace
 
 void writeBmp(const Image& img, ByteSink& out) {
-    const TIOParamsVals& p = img.params;
+    const EncodingParams& p = img.params;
     const int bpp = bitsPerPixel(img);
-    const bool small = p.BmpHeaderKind == BmpHeaderKindValue::Header12;
+    const bool small = p.bmp.headerKind == BmpHeaderKind::Header12;
     if (small && (img.width > 65535 || img.height > 65535))
         throw Error("Cannot write a BMP of " + std::to_string(img.width) + " x " + std::to_string(img.height) +
                     " pixels with a 12-byte header: at most 65535 in each direction");
     // The 12-byte header has no compression field, so its bitmaps stay uncoded.
-    const bool rle = p.BmpRle && !small && (bpp == 4 || bpp == 8);
+    const bool rle = p.bmp.rle && !small && (bpp == 4 || bpp == 8);
     const uint32_t compression = rle ? (bpp == 8 ? 1 : 2) : 0;
-    const uint32_t infoSize = small ? 12 : p.BmpHeaderKind == BmpHeaderKindValue::Header64 ? 64 : 40;
+    const uint32_t infoSize = small ? 12 : p.bmp.headerKind == BmpHeaderKind::Header64 ? 64 : 40;
 
     std::optional<BilevelImage> bw;
     std::optional<PaletteQuantiser> quantiser;
@@ -70,8 +70,8 @@ void writeBmp(const Image& img, ByteSink& out) {
         out.put16le(uint16_t(bpp));
         out.put32le(compression);
         out.put32le(0);  // pixel data size, rewritten at the end
-        out.put32le(pixelsPerMetre(p.HorizontalDpi));
-        out.put32le(pixelsPerMetre(p.VerticalDpi));
+        out.put32le(pixelsPerMetre(p.horizontalDpi));
+        out.put32le(pixelsPerMetre(p.verticalDpi));
         out.put32le(bpp <= 8 ? 1u << bpp : 0u);
         out.put32le(bpp == 32 ? 1u : 1u << (bpp % 32));
         if (infoSize == 64) out.write(zeros, 24);
@@ -114,7 +114,7 @@ void writeBmp(const Image& img, ByteSink& out) {
             if (bpp == 24) {
                 std::copy(src, src + 3 * w, line.begin());
             } else {
-                const uint8_t* a = p.BmpAlpha ? img.alpha.data() + size_t(y) * w : nullptr;
+                const uint8_t* a = p.bmp.alpha ? img.alpha.data() + size_t(y) * w : nullptr;
                 for (size_t x = 0; x < w; ++x) {
                     line[4 * x] = src[3 * x];
                     line[4 * x + 1] = src[3 * x + 1];

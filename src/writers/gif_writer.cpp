@@ -60,11 +60,11 @@ void writeComments(const std::vector<std::string>& comments, ByteSink& out) {
 }  // namespace
 
 void writeGif(const Image& img, ByteSink& out) {
-    const TIOParamsVals& p = img.params;
+    const EncodingParams& p = img.params;
     if (img.width > 65535 || img.height > 65535)
         throw Error("Cannot write a GIF of " + std::to_string(img.width) + " x " + std::to_string(img.height) +
                     " pixels: at most 65535 in each direction");
-    int bits = std::clamp(p.BitsPerSample, 1, 8);
+    int bits = std::clamp(p.bitsPerSample, 1, 8);
     const bool bilevel = bits == 1;
     const bool alpha = img.hasAlpha();
     // One bit leaves no room for a transparent entry beside black and white:
@@ -81,15 +81,15 @@ void writeGif(const Image& img, ByteSink& out) {
         bw = bilevelFor(img);
         palette.assign(size_t(entries), RgbColour{});
         palette[1] = RgbColour{255, 255, 255};
-        background = nearerOfBlackWhite(p.GifBackgroundColour);
-        transparent = nearerOfBlackWhite(p.GifTransparentColour);
+        background = nearerOfBlackWhite(p.gif.backgroundColour);
+        transparent = nearerOfBlackWhite(p.gif.transparentColour);
     } else {
         quantiser.emplace(img, colours);
         palette = paddedPalette(*quantiser, entries);
-        background = nearestIndex(*quantiser, p.GifBackgroundColour);
-        transparent = nearestIndex(*quantiser, p.GifTransparentColour);
+        background = nearestIndex(*quantiser, p.gif.backgroundColour);
+        transparent = nearestIndex(*quantiser, p.gif.transparentColour);
     }
-    bool transparentFlag = p.GifTransparent;
+    bool transparentFlag = p.gif.transparent;
     if (alpha) {
         transparentFlag = true;
         transparent = colours;
@@ -97,7 +97,7 @@ void writeGif(const Image& img, ByteSink& out) {
     }
 
     // Header, logical screen descriptor, global colour table.
-    const std::string& version = p.GifVersion;
+    const std::string& version = p.gif.version;
     char sig[6] = {'G', 'I', 'F', '8', '9', 'a'};
     for (size_t i = 0; i < 6 && i < version.size(); ++i) sig[i] = version[i];
     out.write(sig, 6);
@@ -112,26 +112,26 @@ void writeGif(const Image& img, ByteSink& out) {
     }
 
     // Graphic control extension.
-    const uint8_t gce[4] = {0x21, 0xF9, 0x04, uint8_t((p.GifDisposal & 7) << 2 | (transparentFlag ? 1 : 0))};
+    const uint8_t gce[4] = {0x21, 0xF9, 0x04, uint8_t((p.gif.disposal & 7) << 2 | (transparentFlag ? 1 : 0))};
     out.write(gce, 4);
-    out.put16le(p.GifDelay);
+    out.put16le(p.gif.delay);
     out.put8(uint8_t(transparent));
     out.put8(0);
 
     // Image descriptor.
     out.put8(0x2C);
-    out.put16le(p.GifLeft);
-    out.put16le(p.GifTop);
+    out.put16le(p.gif.left);
+    out.put16le(p.gif.top);
     out.put16le(uint16_t(img.width));
     out.put16le(uint16_t(img.height));
-    out.put8(p.GifInterlaced ? 0x40 : 0);
+    out.put8(p.gif.interlaced ? 0x40 : 0);
 
     // Image data.
     const int minCodeSize = std::max(bits, 2);
     out.put8(uint8_t(minCodeSize));
     GifRleEncoder coder(out, minCodeSize);
     std::vector<uint8_t> row(size_t(img.width));
-    for (const int32_t y : rowOrder(img.height, p.GifInterlaced)) {
+    for (const int32_t y : rowOrder(img.height, p.gif.interlaced)) {
         if (bilevel) bilevelRow(bw->bits, y, row.data());
         else quantisedRow(img, *quantiser, y, row.data());
         if (alpha) {
@@ -143,7 +143,7 @@ void writeGif(const Image& img, ByteSink& out) {
     }
     coder.finish();
 
-    writeComments(p.GifComments, out);
+    writeComments(p.gif.comments, out);
     out.put8(0x3B);
 }
 

@@ -6,14 +6,14 @@
 
 namespace pix {
 
-std::string jpeg2000OptionsText(const TIOParamsVals& p) {
+std::string jpeg2000OptionsText(const EncodingParams& p) {
     // The shortest digits that read back as the same double, never in
     // exponent form: quality 70 gives 0.035.
     char number[400];
-    auto res = std::to_chars(number, number + sizeof number, p.Jpeg2000Rate, std::chars_format::fixed);
-    if (res.ec != std::errc()) res = std::to_chars(number, number + sizeof number, p.Jpeg2000Rate);
+    auto res = std::to_chars(number, number + sizeof number, p.jpeg2000.rate, std::chars_format::fixed);
+    if (res.ec != std::errc()) res = std::to_chars(number, number + sizeof number, p.jpeg2000.rate);
     std::string text = "rate=" + std::string(number, res.ptr);
-    text += p.Jpeg2000Progression == Jpeg2000ProgressionKind::RLCP ? " prg=rlcp" : " prg=lrcp";
+    text += p.jpeg2000.progression == Jpeg2000ProgressionKind::RLCP ? " prg=rlcp" : " prg=lrcp";
     return text;
 }
 

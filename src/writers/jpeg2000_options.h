@@ -6,13 +6,13 @@
 
 #include <openjpeg.h>
 
-#include "image/params.h"
+#include "image/encoding_params.h"
 
 namespace pix {
 
 // "rate=" with Jpeg2000Rate in its shortest decimal form, then " prg=lrcp" or
 // " prg=rlcp".
-std::string jpeg2000OptionsText(const TIOParamsVals& p);
+std::string jpeg2000OptionsText(const EncodingParams& p);
 
 // Sets one quality layer and the progression order from an options text.
 // rate=r (the compressed size as a fraction of the raw size) is OpenJPEG's

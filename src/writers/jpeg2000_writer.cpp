@@ -127,10 +127,10 @@ opj_image_t* buildImage(const Image& img, int precision, bool gray) {
 }
 
 void writeJpeg2000(const Image& img, ByteSink& out, OPJ_CODEC_FORMAT format) {
-    const TIOParamsVals& p = img.params;
+    const EncodingParams& p = img.params;
     // Precisions JPEG 2000 tools read: 1 to 16 bits.
-    const int precision = std::clamp(p.BitsPerSample, 1, 16);
-    const bool gray = p.Jpeg2000Colour == 0;
+    const int precision = std::clamp(p.bitsPerSample, 1, 16);
+    const bool gray = p.jpeg2000.colour == 0;
 
     StreamContext ctx;
     ctx.sink = &out;

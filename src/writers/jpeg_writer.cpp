@@ -113,8 +113,8 @@ const JSAMPLE* rowFor(const Image& img, int y, bool fourComponents, std::vector<
 bool encode(Encoder& enc, const Image& img, std::vector<JSAMPLE>& buf) {
     j_compress_ptr cinfo = &enc.cinfo;
     if (setjmp(enc.err.jump)) return false;
-    const TIOParamsVals& p = img.params;
-    const J_COLOR_SPACE space = librarySpace(p.JpegColourSpace);
+    const EncodingParams& p = img.params;
+    const J_COLOR_SPACE space = librarySpace(p.jpeg.colourSpace);
     const bool four = space == JCS_CMYK || space == JCS_YCCK;
     cinfo->image_width = JDIMENSION(img.width);
     cinfo->image_height = JDIMENSION(img.height);
@@ -123,22 +123,22 @@ bool encode(Encoder& enc, const Image& img, std::vector<JSAMPLE>& buf) {
     jpeg_set_defaults(cinfo);
     jpeg_set_colorspace(cinfo, space);
     cinfo->density_unit = 1;
-    cinfo->X_density = UINT16(p.HorizontalDpi == 0 ? 300 : p.HorizontalDpi);
-    cinfo->Y_density = UINT16(p.VerticalDpi == 0 ? 300 : p.VerticalDpi);
-    cinfo->dct_method = libraryDct(p.JpegDctMethod);
-    cinfo->optimize_coding = p.JpegOptimalHuffman ? TRUE : FALSE;
-    cinfo->smoothing_factor = p.JpegSmoothing;
-    jpeg_set_quality(cinfo, p.JpegQuality, TRUE);
+    cinfo->X_density = UINT16(p.horizontalDpi == 0 ? 300 : p.horizontalDpi);
+    cinfo->Y_density = UINT16(p.verticalDpi == 0 ? 300 : p.verticalDpi);
+    cinfo->dct_method = libraryDct(p.jpeg.dctMethod);
+    cinfo->optimize_coding = p.jpeg.optimalHuffman ? TRUE : FALSE;
+    cinfo->smoothing_factor = p.jpeg.smoothing;
+    jpeg_set_quality(cinfo, p.jpeg.quality, TRUE);
     if (space == JCS_YCbCr) {
-        const int h = p.JpegChromaSubsampling == JpegChromaKind::S1x1 ? 1 : 2;
-        const int v = p.JpegChromaSubsampling == JpegChromaKind::S2x2 ? 2 : 1;
+        const int h = p.jpeg.chroma == JpegChromaKind::S1x1 ? 1 : 2;
+        const int v = p.jpeg.chroma == JpegChromaKind::S2x2 ? 2 : 1;
         cinfo->comp_info[0].h_samp_factor = h;
         cinfo->comp_info[0].v_samp_factor = v;
         for (int c = 1; c < 3; ++c) cinfo->comp_info[c].h_samp_factor = cinfo->comp_info[c].v_samp_factor = 1;
     }
-    if (p.JpegProgressive) jpeg_simple_progression(cinfo);
+    if (p.jpeg.progressive) jpeg_simple_progression(cinfo);
     jpeg_start_compress(cinfo, TRUE);
-    for (const JpegMarker& m : p.JpegMarkers) {
+    for (const JpegMarker& m : p.jpeg.markers) {
         if (m.code == JPEG_APP0 + 14) continue;
         jpeg_write_marker(cinfo, m.code, m.data.data(), unsigned(m.data.size()));
     }

@@ -17,23 +17,23 @@ namespace {
 
 enum class PcxDepth { Bits1, Bits4, Bits8, Bits24 };
 
-PcxDepth depthOf(const TIOParamsVals& p) {
-    if (p.BitsPerSample == 1) return PcxDepth::Bits1;
-    switch (p.BitsPerSample * p.SamplesPerPixel) {
+PcxDepth depthOf(const EncodingParams& p) {
+    if (p.bitsPerSample == 1) return PcxDepth::Bits1;
+    switch (p.bitsPerSample * p.samplesPerPixel) {
         case 4: return PcxDepth::Bits4;
         case 8: return PcxDepth::Bits8;
         case 24: return PcxDepth::Bits24;
         default:
             // Depths an input may carry over (2 bits, 16 bits...): the nearest one PCX has.
-            if (p.SamplesPerPixel >= 3) return PcxDepth::Bits24;
-            return p.BitsPerSample * p.SamplesPerPixel < 4 ? PcxDepth::Bits4 : PcxDepth::Bits8;
+            if (p.samplesPerPixel >= 3) return PcxDepth::Bits24;
+            return p.bitsPerSample * p.samplesPerPixel < 4 ? PcxDepth::Bits4 : PcxDepth::Bits8;
     }
 }
 
 }  // namespace
 
 void writePcx(const Image& img, ByteSink& out) {
-    const TIOParamsVals& p = img.params;
+    const EncodingParams& p = img.params;
     if (img.width > 65536 || img.height > 65536)
         throw Error("Cannot write a PCX of " + std::to_string(img.width) + " x " + std::to_string(img.height) +
                     " pixels: at most 65536 in each direction");
@@ -65,13 +65,13 @@ void writePcx(const Image& img, ByteSink& out) {
         header[at + 1] = uint8_t(v >> 8);
     };
     header[0] = 10;
-    header[1] = p.PcxVersion;
-    header[2] = p.PcxRle ? 1 : 0;
+    header[1] = p.pcx.version;
+    header[2] = p.pcx.rle ? 1 : 0;
     header[3] = depth == PcxDepth::Bits1 ? 1 : depth == PcxDepth::Bits4 ? 4 : 8;
     put16(8, uint32_t(img.width - 1));
     put16(10, uint32_t(img.height - 1));
-    put16(12, uint32_t(p.HorizontalDpi));
-    put16(14, uint32_t(p.VerticalDpi));
+    put16(12, uint32_t(p.horizontalDpi));
+    put16(14, uint32_t(p.verticalDpi));
     if (depth == PcxDepth::Bits1 || depth == PcxDepth::Bits4)
         for (size_t i = 0; i < palette.size(); ++i) {
             header[16 + 3 * i] = palette[i].r;
@@ -87,7 +87,7 @@ void writePcx(const Image& img, ByteSink& out) {
     std::vector<uint8_t> plane(lineBytes);
     std::vector<uint8_t> coded;
     auto emit = [&]() {
-        if (p.PcxRle) {
+        if (p.pcx.rle) {
             coded.clear();
             pcxRleLine(plane.data(), ownBytes, coded);
             out.write(coded);

@@ -115,7 +115,7 @@ const uint8_t* fillRow(PngJob& job, int32_t y) {
 bool encode(png_structp png, png_infop info, PngContext& ctx, PngJob& job) {
     if (setjmp(ctx.jump)) return false;
     const Image& img = *job.img;
-    const TIOParamsVals& p = img.params;
+    const EncodingParams& p = img.params;
     png_set_write_fn(png, &ctx, onWrite, onFlush);
 
     int bitDepth = 8, colourType = PNG_COLOR_TYPE_RGB;
@@ -128,18 +128,18 @@ bool encode(png_structp png, png_infop info, PngContext& ctx, PngJob& job) {
         case PngKind::Rgba: colourType = PNG_COLOR_TYPE_RGB_ALPHA; break;
     }
     png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), bitDepth, colourType,
-                 p.PngInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 p.png.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (!job.palette.empty()) png_set_PLTE(png, info, job.palette.data(), int(job.palette.size()));
     if (job.kind == PngKind::TransparentPalette) png_set_tRNS(png, info, &job.transparentEntry, 1, nullptr);
-    const uint32_t xppm = pixelsPerMetre(p.HorizontalDpi), yppm = pixelsPerMetre(p.VerticalDpi);
+    const uint32_t xppm = pixelsPerMetre(p.horizontalDpi), yppm = pixelsPerMetre(p.verticalDpi);
     png_set_pHYs(png, info, xppm, yppm, PNG_RESOLUTION_METER);
-    const int filter = p.PngFilter == PngFilterKindValue::Sub     ? PNG_FILTER_SUB
-                       : p.PngFilter == PngFilterKindValue::Paeth ? PNG_FILTER_PAETH
+    const int filter = p.png.filter == PngFilterKind::Sub     ? PNG_FILTER_SUB
+                       : p.png.filter == PngFilterKind::Paeth ? PNG_FILTER_PAETH
                                                                   : PNG_FILTER_NONE;
     png_set_filter(png, PNG_FILTER_TYPE_BASE, filter);
     png_set_bKGD(png, info, &job.background);
-    png_set_compression_level(png, p.PngCompressionLevel);
+    png_set_compression_level(png, p.png.compressionLevel);
     if (!job.texts.empty()) png_set_text(png, info, job.texts.data(), int(job.texts.size()));
     png_write_info(png, info);
 
@@ -151,16 +151,16 @@ bool encode(png_structp png, png_infop info, PngContext& ctx, PngJob& job) {
 }
 
 PngJob prepare(const Image& img) {
-    const TIOParamsVals& p = img.params;
+    const EncodingParams& p = img.params;
     PngJob job;
     job.img = &img;
-    int bits = p.BitsPerSample;
-    if (p.SamplesPerPixel == 1 && bits != 1 && bits != 8 && bits != 16) bits = 8;
-    const RgbColour bg = p.PngBackgroundColour;
+    int bits = p.bitsPerSample;
+    if (p.samplesPerPixel == 1 && bits != 1 && bits != 8 && bits != 16) bits = 8;
+    const RgbColour bg = p.png.backgroundColour;
     if (bits == 1) {
         job.kind = PngKind::Bilevel;
         job.bw = bilevelFor(img);
-    } else if (p.SamplesPerPixel == 1) {
+    } else if (p.samplesPerPixel == 1) {
         if (img.hasTransparency()) {
             job.kind = PngKind::TransparentPalette;
             job.quantiser.emplace(img, bits >= 8 ? 255 : (1 << bits));
@@ -194,13 +194,13 @@ PngJob prepare(const Image& img) {
             job.background.blue = bg.b;
     }
 
-    const size_t pairs = std::min(p.PngTextKeys.size(), p.PngTextValues.size());
+    const size_t pairs = std::min(p.png.textKeys.size(), p.png.textValues.size());
     for (size_t i = 0; i < pairs; ++i) {
         png_text t{};
         t.compression = PNG_TEXT_COMPRESSION_NONE;
-        t.key = const_cast<char*>(p.PngTextKeys[i].c_str());
-        t.text = const_cast<char*>(p.PngTextValues[i].c_str());
-        t.text_length = p.PngTextValues[i].size();
+        t.key = const_cast<char*>(p.png.textKeys[i].c_str());
+        t.text = const_cast<char*>(p.png.textValues[i].c_str());
+        t.text_length = p.png.textValues[i].size();
         job.texts.push_back(t);
     }
     job.row.resize(size_t(img.width) * 4);
@@ -217,7 +217,7 @@ struct PngWriteStruct {
 
 void writePng(const Image& img, ByteSink& out) {
     // zlib takes levels 0..9 only; anything else would fail inside deflate.
-    if (img.params.PngCompressionLevel < 0 || img.params.PngCompressionLevel > 9) throw Error(kMsgPngError);
+    if (img.params.png.compressionLevel < 0 || img.params.png.compressionLevel > 9) throw Error(kMsgPngError);
     PngJob job = prepare(img);
     PngContext ctx;
     ctx.sink = &out;

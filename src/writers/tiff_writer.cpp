@@ -235,13 +235,13 @@ private:
 };
 
 void writeTiffImage(const Image& img, ByteSink& out) {
-    const TIOParamsVals& p = img.params;
+    const EncodingParams& p = img.params;
     const int32_t w = img.width, h = img.height;
     checkImageSize(w, h);
-    const int B = p.BitsPerSample, S = p.SamplesPerPixel;
+    const int B = p.bitsPerSample, S = p.samplesPerPixel;
 
     Plan plan;
-    plan.compression = compressionTagFor(p.TiffCompression, plan.ccitt);
+    plan.compression = compressionTagFor(p.tiff.compression, plan.ccitt);
     std::optional<BilevelImage> bilevel;
     std::optional<PaletteQuantiser> quantiser;
     if (S == 1 && B == 1) {
@@ -263,7 +263,7 @@ void writeTiffImage(const Image& img, ByteSink& out) {
         plan.bits = 8;
     }
     if (isCcitt(plan.compression) && plan.kind != PixelKind::Bilevel) plan.compression = kNone;
-    plan.fillOrder = p.TiffFillOrder == 2 ? 2 : 1;
+    plan.fillOrder = p.tiff.fillOrder == 2 ? 2 : 1;
     const int effectiveB = (plan.kind == PixelKind::Rgb && B > 8 && S != 1) ? 8 : B;
     plan.predictor = plan.compression == kLzw && effectiveB == 8 && plan.kind == PixelKind::Rgb && !img.hasAlpha();
     plan.alpha = plan.kind == PixelKind::Rgb && img.hasTransparency() &&
@@ -289,13 +289,13 @@ void writeTiffImage(const Image& img, ByteSink& out) {
     const uint8_t header[8] = {'I', 'I', 42, 0, 0, 0, 0, 0};
     out.write(header, sizeof header);
 
-    if (auto e = p.TiffImageDescription.size() > 4 ? asciiEntry(file, kImageDescription, p.TiffImageDescription)
+    if (auto e = p.tiff.imageDescription.size() > 4 ? asciiEntry(file, kImageDescription, p.tiff.imageDescription)
                                                     : std::nullopt)
         entries.push_back(*e);
     entries.push_back(offsetEntry(kXResolution, kRational, 1,
-                                  file.outOfLine(rational(uint32_t(std::max(0, p.HorizontalDpi)), 1))));
+                                  file.outOfLine(rational(uint32_t(std::max(0, p.horizontalDpi)), 1))));
     entries.push_back(offsetEntry(kYResolution, kRational, 1,
-                                  file.outOfLine(rational(uint32_t(std::max(0, p.VerticalDpi)), 1))));
+                                  file.outOfLine(rational(uint32_t(std::max(0, p.verticalDpi)), 1))));
     if (samples > 2) {
         std::vector<uint8_t> v;
         for (int i = 0; i < samples; ++i) put16(v, 8);
@@ -303,9 +303,9 @@ void writeTiffImage(const Image& img, ByteSink& out) {
     } else {
         entries.push_back(shortEntry(kBitsPerSample, uint16_t(plan.bits)));
     }
-    if (auto e = asciiEntry(file, kDocumentName, p.TiffDocumentName)) entries.push_back(*e);
-    if (p.TiffImageDescription.size() <= 4)
-        if (auto e = asciiEntry(file, kImageDescription, p.TiffImageDescription)) entries.push_back(*e);
+    if (auto e = asciiEntry(file, kDocumentName, p.tiff.documentName)) entries.push_back(*e);
+    if (p.tiff.imageDescription.size() <= 4)
+        if (auto e = asciiEntry(file, kImageDescription, p.tiff.imageDescription)) entries.push_back(*e);
 
     // The strips, written row by row, contiguous and unpadded.
     std::vector<uint32_t> offsets, counts;
@@ -373,20 +373,20 @@ void writeTiffImage(const Image& img, ByteSink& out) {
         for (uint32_t c : counts) put32(v, c);
         entries.push_back(offsetEntry(kStripByteCounts, kLong, uint32_t(stripCount), file.outOfLine(v)));
     }
-    if (auto e = asciiEntry(file, kPageName, p.TiffPageName)) entries.push_back(*e);
-    if (p.TiffXPosition != 0)
+    if (auto e = asciiEntry(file, kPageName, p.tiff.pageName)) entries.push_back(*e);
+    if (p.tiff.xPosition != 0)
         entries.push_back(offsetEntry(kXPosition, kRational, 1,
-                                      file.outOfLine(rational(uint32_t(int64_t(p.TiffXPosition) * 10000), 10000))));
-    if (p.TiffYPosition != 0)
+                                      file.outOfLine(rational(uint32_t(int64_t(p.tiff.xPosition) * 10000), 10000))));
+    if (p.tiff.yPosition != 0)
         entries.push_back(offsetEntry(kYPosition, kRational, 1,
-                                      file.outOfLine(rational(uint32_t(int64_t(p.TiffYPosition) * 10000), 10000))));
+                                      file.outOfLine(rational(uint32_t(int64_t(p.tiff.yPosition) * 10000), 10000))));
 
     // Metadata carried over from the input, as raw blocks.
-    if (auto e = blockEntry(file, kXmp, kByte, p.Xmp)) entries.push_back(*e);
+    if (auto e = blockEntry(file, kXmp, kByte, p.xmp)) entries.push_back(*e);
     std::vector<uint8_t> iptc;
-    for (const auto& record : p.IptcList) iptc.insert(iptc.end(), record.begin(), record.end());
+    for (const auto& record : p.iptc) iptc.insert(iptc.end(), record.begin(), record.end());
     if (auto e = blockEntry(file, kIptc, kUndefined, iptc)) entries.push_back(*e);
-    if (auto e = blockEntry(file, kIccProfile, kUndefined, p.IccProfile)) entries.push_back(*e);
+    if (auto e = blockEntry(file, kIccProfile, kUndefined, p.iccProfile)) entries.push_back(*e);
 
     if (plan.kind == PixelKind::Palette) {
         const size_t size = size_t(1) << plan.bits;
@@ -427,9 +427,9 @@ void writeTiffImage(const Image& img, ByteSink& out) {
         entries.push_back(longEntry(kT4Options, plan.ccitt == CcittMode::Group3TwoD ? 1 : 0));
         entries.push_back(longEntry(kT6Options, 0));
     }
-    if (p.TiffPageNumber >= 0 || p.TiffPageCount >= 0) {
-        const uint8_t b[4] = {uint8_t(p.TiffPageNumber), uint8_t(p.TiffPageNumber >> 8), uint8_t(p.TiffPageCount),
-                              uint8_t(p.TiffPageCount >> 8)};
+    if (p.tiff.pageNumber >= 0 || p.tiff.pageCount >= 0) {
+        const uint8_t b[4] = {uint8_t(p.tiff.pageNumber), uint8_t(p.tiff.pageNumber >> 8), uint8_t(p.tiff.pageCount),
+                              uint8_t(p.tiff.pageCount >> 8)};
         entries.push_back(inEntry(kPageNumber, kShort, 2, b, 4));
     }
     if (plan.predictor) entries.push_back(shortEntry(kPredictor, 2));

@@ -22,7 +22,7 @@ namespace {
 void makeJpeg(const std::string& path, int w = 64, int h = 48, int quality = 90) {
     fs::create_directories(fs::path(path).parent_path());
     Image img = pixtest::photoImage(w, h);
-    img.params.JpegQuality = quality;
+    img.params.jpeg.quality = quality;
     ASSERT_TRUE(saveimage(img, path));
 }
 
@@ -42,7 +42,7 @@ Recorder runWith(const std::vector<std::string>& lines, const std::vector<std::s
     engine.profile().setLines(lines);
     engine.jobFiles() = files;
     Recorder r;
-    engine.runbatch(&r);
+    engine.runBatch(&r);
     return r;
 }
 

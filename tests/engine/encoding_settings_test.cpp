@@ -10,18 +10,18 @@ using namespace pix;
 using pixtest::profileOf;
 
 TEST(EncodingSettings, EmptyProfileDefaults) {
-    TIOParamsVals p;
+    EncodingParams p;
     encodingSettingsStep(profileOf({}), p, 96);
-    EXPECT_EQ(p.JpegQuality, 70);
-    EXPECT_EQ(p.JpegSmoothing, 0);
-    EXPECT_FALSE(p.JpegProgressive);
-    EXPECT_DOUBLE_EQ(p.Jpeg2000Rate, 0.035);
-    EXPECT_EQ(p.PngCompressionLevel, 3);
-    EXPECT_EQ(p.TiffCompression, kTiffLzw);
-    EXPECT_EQ(p.BmpRle, 1);
-    EXPECT_EQ(p.PcxRle, 1);
-    EXPECT_EQ(p.HorizontalDpi, 96);
-    EXPECT_EQ(p.VerticalDpi, 96);
+    EXPECT_EQ(p.jpeg.quality, 70);
+    EXPECT_EQ(p.jpeg.smoothing, 0);
+    EXPECT_FALSE(p.jpeg.progressive);
+    EXPECT_DOUBLE_EQ(p.jpeg2000.rate, 0.035);
+    EXPECT_EQ(p.png.compressionLevel, 3);
+    EXPECT_EQ(p.tiff.compression, kTiffLzw);
+    EXPECT_EQ(p.bmp.rle, 1);
+    EXPECT_EQ(p.pcx.rle, 1);
+    EXPECT_EQ(p.horizontalDpi, 96);
+    EXPECT_EQ(p.verticalDpi, 96);
 }
 
 TEST(EncodingSettings, PngLevelByQuality) {
@@ -40,14 +40,14 @@ TEST(EncodingSettings, TiffCompressionCodes) {
 }
 
 TEST(EncodingSettings, ResolutionAndProgressive) {
-    TIOParamsVals p;
+    EncodingParams p;
     encodingSettingsStep(profileOf({"dpi=0", "progressivejpeg"}), p, 72);
-    EXPECT_EQ(p.HorizontalDpi, 72);
-    EXPECT_TRUE(p.JpegProgressive);
+    EXPECT_EQ(p.horizontalDpi, 72);
+    EXPECT_TRUE(p.jpeg.progressive);
     encodingSettingsStep(profileOf({"dpi=\"300\"", "progressivejpeg=TRUE", "quality=100"}), p, 72);
-    EXPECT_EQ(p.VerticalDpi, 300);
-    EXPECT_FALSE(p.JpegProgressive);
-    EXPECT_DOUBLE_EQ(p.Jpeg2000Rate, 0.05);
+    EXPECT_EQ(p.verticalDpi, 300);
+    EXPECT_FALSE(p.jpeg.progressive);
+    EXPECT_DOUBLE_EQ(p.jpeg2000.rate, 0.05);
     EXPECT_THROW(encodingSettingsStep(profileOf({"dpi="}), p, 72), Error);
     EXPECT_THROW(encodingSettingsStep(profileOf({"quality=high"}), p, 72), Error);
 }
@@ -58,11 +58,11 @@ TEST(EncodingSettings, ColourDepthStep) {
         int bits, samples;
     } cases[] = {{"1", 1, 1}, {" 4 ", 4, 1}, {"8", 8, 1}, {"24", 8, 3}, {"AsIs", 2, 7}, {"08", 2, 7}};
     for (const auto& c : cases) {
-        TIOParamsVals p;
-        p.BitsPerSample = 2;
-        p.SamplesPerPixel = 7;
+        EncodingParams p;
+        p.bitsPerSample = 2;
+        p.samplesPerPixel = 7;
         colourDepthStep(profileOf({std::string("colordepth=") + c.value}), p);
-        EXPECT_EQ(p.BitsPerSample, c.bits) << c.value;
-        EXPECT_EQ(p.SamplesPerPixel, c.samples) << c.value;
+        EXPECT_EQ(p.bitsPerSample, c.bits) << c.value;
+        EXPECT_EQ(p.samplesPerPixel, c.samples) << c.value;
     }
 }

@@ -359,7 +359,7 @@ TEST(CaptionPipeline, GrayscaleAndNegativeActOnTheCaption) {
         lines.insert(lines.end(), row.extra.begin(), row.extra.end());
         engine.profile().setLines(lines);
         engine.jobFiles() = {input};
-        ASSERT_TRUE(engine.processimage(0));
+        ASSERT_TRUE(engine.processImage(0));
         const Image& out = engine.image();
         ASSERT_EQ(out.width, 160);
         ASSERT_EQ(out.height, 48);

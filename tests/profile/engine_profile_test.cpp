@@ -14,30 +14,30 @@ TEST(EngineLookup, MatchingRules) {
     const EngineProfile p = profileOf({"quality=\"85\"", "negative", "deleteoriginal=false", "textsizex=3",
                                        "textsize=9", "Smoothing=60", " dpi=100", "textcaption=a=b", "savein="});
     EXPECT_EQ(p.number("quality", "70"), 85);
-    EXPECT_EQ(p.profilevalue("negative", ""), "true");
+    EXPECT_EQ(p.valueOf("negative", ""), "true");
     EXPECT_TRUE(p.isSet("deleteoriginal"));
     EXPECT_FALSE(p.isTrueTrimmed("deleteoriginal"));
-    EXPECT_EQ(p.profilevalue("textsize", "8"), "3");
-    EXPECT_EQ(p.profilevalue("smoothing", "0"), "60");
-    EXPECT_EQ(p.profilevalue("dpi", "300"), "300");  // a leading space answers nothing
-    EXPECT_EQ(p.profilevalue("textcaption", ""), "a=b");
-    EXPECT_EQ(p.profilevalue("savein", "x"), "");
-    EXPECT_EQ(p.profilevalue("prefix", "d"), "d");
+    EXPECT_EQ(p.valueOf("textsize", "8"), "3");
+    EXPECT_EQ(p.valueOf("smoothing", "0"), "60");
+    EXPECT_EQ(p.valueOf("dpi", "300"), "300");  // a leading space answers nothing
+    EXPECT_EQ(p.valueOf("textcaption", ""), "a=b");
+    EXPECT_EQ(p.valueOf("savein", "x"), "");
+    EXPECT_EQ(p.valueOf("prefix", "d"), "d");
 }
 
 TEST(EngineLookup, LongValuesAreCut) {
     const EngineProfile p = profileOf({"textcaption=" + std::string(1100, 'x')});
-    EXPECT_EQ(p.profilevalue("textcaption", "").size(), 1024u);
+    EXPECT_EQ(p.valueOf("textcaption", "").size(), 1024u);
 }
 
 TEST(EngineLookup, LoadStripsQuotesAndMissingFileIsEmpty) {
     pixtest::TempDir dir;
     pixtest::writeFile(dir / "p.ini", std::string("savein=\"[Source Directory]\\done\\\"\r\nquality=\r\n"));
     EngineProfile p;
-    p.loadprofilelines(dir / "p.ini");
-    EXPECT_EQ(p.profilevalue("savein", ""), "[Source Directory]\\done\\");
+    p.loadProfileLines(dir / "p.ini");
+    EXPECT_EQ(p.valueOf("savein", ""), "[Source Directory]\\done\\");
     EXPECT_THROW(p.number("quality", "70"), Error);
-    p.loadprofilelines(dir / "missing.ini");
+    p.loadProfileLines(dir / "missing.ini");
     EXPECT_TRUE(p.lines().empty());
     EXPECT_EQ(p.number("quality", "70"), 70);
 }

@@ -1,4 +1,4 @@
-// The form's side of profiles: what saveprofile writes and what loadprofile
+// The form's side of profiles: what saveProfile writes and what loadProfile
 // makes of a file, on the plain model of the controls.
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ FormModel blankForm() {
 TEST(FormSave, BlankFormWritesExactlySixLines) {
     TempDir dir;
     FormModel f = blankForm();
-    saveprofile(f, dir / "p.ini");
+    saveProfile(f, dir / "p.ini");
     EXPECT_EQ(pixtest::readText(dir / "p.ini"),
               "keepdimensionratio=false\r\ncolordepth=\"\"\r\nresamplemethod=\"none\"\r\ntextcolor=\"000000\"\r\n"
               "textfont=\"\"\r\n\"\"\r\n");
@@ -71,10 +71,10 @@ TEST(FormRoundTrip, TextsSurviveSaveAndLoad) {
     f.orientation = "rotateright90";
     f.negative = true;
     f.keepdimensionratio = false;
-    saveprofile(f, dir / "p.ini");
+    saveProfile(f, dir / "p.ini");
     FormModel g;
     g.fontList = {"Arial", "DejaVu Sans"};
-    loadprofile(g, dir / "p.ini");
+    loadProfile(g, dir / "p.ini");
     EXPECT_EQ(g.textcaption, "  a = b  ");
     EXPECT_EQ(g.prefix, "say hi");
     EXPECT_EQ(g.suffix, "");
@@ -125,13 +125,13 @@ TEST(FormLoad, FlagTestsAreExactButIgnoreCase) {
 TEST(FormLoad, LookupRules) {
     FormModel f;
     f.lines = {"widthx=\"5\"", "width=\"9\"", "quality=\"80\"", "quality=\"90\"", "smoothing=", "\"dpi=3\""};
-    EXPECT_EQ(getvalue(f, "width", "0"), "5");      // prefix match wins
-    EXPECT_EQ(getvalue(f, "quality", "70"), "80");  // first of two
-    EXPECT_EQ(getvalue(f, "smoothing", "0"), "");   // empty stays empty
-    EXPECT_EQ(getvalue(f, "dpi", "72"), "72");      // the quoted line never matches
+    EXPECT_EQ(formValue(f, "width", "0"), "5");      // prefix match wins
+    EXPECT_EQ(formValue(f, "quality", "70"), "80");  // first of two
+    EXPECT_EQ(formValue(f, "smoothing", "0"), "");   // empty stays empty
+    EXPECT_EQ(formValue(f, "dpi", "72"), "72");      // the quoted line never matches
     const std::string caption(1100, 'c');
     f.lines = {"textcaption=\"" + caption + "\""};
-    EXPECT_EQ(getvalue(f, "textcaption", ""), caption.substr(0, 1023));
+    EXPECT_EQ(formValue(f, "textcaption", ""), caption.substr(0, 1023));
 }
 
 TEST(FormLoad, TrackBarsFollowTheEdits) {
@@ -156,11 +156,11 @@ TEST(FormLoad, LineEndsAndMissingFile) {
     TempDir dir;
     pixtest::writeFile(dir / "lf.ini", std::string("quality=\"85\"\nnegative\rprefix=\"x\""));
     FormModel f;
-    loadprofile(f, dir / "lf.ini");
+    loadProfile(f, dir / "lf.ini");
     EXPECT_EQ(f.quality, "85");
     EXPECT_TRUE(f.negative);
     EXPECT_EQ(f.prefix, "x");
-    loadprofile(f, dir / "none.ini");
+    loadProfile(f, dir / "none.ini");
     EXPECT_TRUE(f.lines.empty());
     EXPECT_FALSE(f.negative);
     EXPECT_EQ(f.quality, "70");
@@ -168,7 +168,7 @@ TEST(FormLoad, LineEndsAndMissingFile) {
 
 TEST(FormSave, UnwritableFileRaisesAndKeepsTheNewLines) {
     FormModel f;
-    EXPECT_THROW(saveprofile(f, "/nonexistent-folder/p.ini"), Error);
+    EXPECT_THROW(saveProfile(f, "/nonexistent-folder/p.ini"), Error);
     EXPECT_FALSE(f.lines.empty());
 }
 

@@ -46,13 +46,13 @@ TEST(BmpReader, FixturesMatchImageMagick) {
         SCOPED_TRACE(c.file);
         const std::string path = dataPath(c.file);
         pix::Image img;
-        img.params.BitsPerSample = 99;
-        img.params.SamplesPerPixel = 99;
+        img.params.bitsPerSample = 99;
+        img.params.samplesPerPixel = 99;
         const std::vector<uint8_t> bytes = readFile(path);
         pix::readBmp(bytes.data(), bytes.size(), img);
         EXPECT_EQ(img.layout, c.layout);
-        EXPECT_EQ(img.params.BitsPerSample, c.bits);
-        EXPECT_EQ(img.params.SamplesPerPixel, c.samples);
+        EXPECT_EQ(img.params.bitsPerSample, c.bits);
+        EXPECT_EQ(img.params.samplesPerPixel, c.samples);
         EXPECT_EQ(img.xdpi, c.xdpi);
         EXPECT_EQ(img.ydpi, c.ydpi);
         EXPECT_EQ(img.hasAlpha(), c.alpha);
@@ -78,7 +78,7 @@ TEST(BmpReader, AlphaPlaneMatchesImageMagick) {
     const pix::Image opaque = readBytes(pix::readBmp, bytes);
     EXPECT_FALSE(opaque.hasAlpha());
     EXPECT_EQ(opaque.pixels, img.pixels);
-    EXPECT_EQ(opaque.params.SamplesPerPixel, 4);
+    EXPECT_EQ(opaque.params.samplesPerPixel, 4);
 }
 
 // The 12-byte header has no resolution fields: the load gives 300 dpi.
@@ -86,8 +86,8 @@ TEST(BmpReader, CoreHeaderLoadsAtDefaultResolution) {
     pix::Image img;
     img.xdpi = img.ydpi = 72;
     ASSERT_TRUE(pix::loadImage(dataPath("bmp_os2_24.bmp"), img));
-    EXPECT_EQ(img.params.HorizontalDpi, 300);
-    EXPECT_EQ(img.params.VerticalDpi, 300);
+    EXPECT_EQ(img.params.horizontalDpi, 300);
+    EXPECT_EQ(img.params.verticalDpi, 300);
     EXPECT_EQ(img.xdpi, 300);
     EXPECT_NE(pix::findReader("a/b.DIB"), nullptr);
     EXPECT_NE(pix::findReader("a/b.rle"), nullptr);
@@ -164,8 +164,8 @@ TEST(BmpReader, Rle4RunsAbsoluteDeltaAndClipping) {
         0, 1};
     const std::vector<uint8_t> bytes = makeBmp(6, 4, 4, 2, pal, rle, 0, 0, 16);
     const pix::Image img = readBytes(pix::readBmp, bytes);
-    EXPECT_EQ(img.params.BitsPerSample, 4);
-    EXPECT_EQ(img.params.SamplesPerPixel, 1);
+    EXPECT_EQ(img.params.bitsPerSample, 4);
+    EXPECT_EQ(img.params.samplesPerPixel, 1);
     // Bottom row 1,2,1,2,1,2; next 3,4,5,6,7,14; rows the delta skipped take entry 0.
     const uint32_t want[4][6] = {{0, 0, 0, 0, 0, 0},
                                  {0, 0, 0, 0, 0, 0},
@@ -208,8 +208,8 @@ TEST(BmpReader, BitFields565And32BitMasksIn40ByteHeader) {
     for (uint32_t v : {0xF800u, 0x07E0u, 0x001Fu, 0x8410u}) put16(px, v);
     const std::vector<uint8_t> b16 = makeBmp(2, 2, 16, 3, masks, px);
     const pix::Image img = readBytes(pix::readBmp, b16);
-    EXPECT_EQ(img.params.BitsPerSample, 5);
-    EXPECT_EQ(img.params.SamplesPerPixel, 3);
+    EXPECT_EQ(img.params.bitsPerSample, 5);
+    EXPECT_EQ(img.params.samplesPerPixel, 3);
     EXPECT_EQ(rgbAt(img, 0, 1), 0xFF0000u);
     EXPECT_EQ(rgbAt(img, 1, 1), 0x00FF00u);
     EXPECT_EQ(rgbAt(img, 0, 0), 0x0000FFu);
@@ -229,8 +229,8 @@ TEST(BmpReader, BitFields565And32BitMasksIn40ByteHeader) {
     const pix::Image i32 = readBytes(pix::readBmp, makeBmp(1, 1, 32, 3, m32, p32));
     EXPECT_EQ(rgbAt(i32, 0, 0), 0x112233u);
     EXPECT_FALSE(i32.hasAlpha());
-    EXPECT_EQ(i32.params.BitsPerSample, 8);
-    EXPECT_EQ(i32.params.SamplesPerPixel, 4);
+    EXPECT_EQ(i32.params.bitsPerSample, 8);
+    EXPECT_EQ(i32.params.samplesPerPixel, 4);
 }
 
 TEST(BmpReader, TopDownRowsAndResolutionRounding) {
@@ -247,8 +247,8 @@ TEST(BmpReader, TopDownRowsAndResolutionRounding) {
     EXPECT_EQ(down.ydpi, 64);
     EXPECT_EQ(up.xdpi, 0);
     EXPECT_EQ(up.ydpi, 0);
-    EXPECT_EQ(down.params.BitsPerSample, 8);
-    EXPECT_EQ(down.params.SamplesPerPixel, 3);
+    EXPECT_EQ(down.params.bitsPerSample, 8);
+    EXPECT_EQ(down.params.samplesPerPixel, 3);
 }
 
 // A 1-bit palette of white then black: the set bits of the result still mean
@@ -278,7 +278,7 @@ TEST(BmpReader, TruncatedPixelDataKeepsDecodedRowsAndLeavesBackground) {
     ASSERT_EQ(part.height, 5);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x) EXPECT_EQ(rgbAt(part, x, y), y >= 3 ? rgbAt(whole, x, y) : 0xFFFFFFu);
-    EXPECT_EQ(part.params.BitsPerSample, 8);
+    EXPECT_EQ(part.params.bitsPerSample, 8);
 
     // A broken-off RLE8 stream keeps what it decoded, the rest is background.
     const std::vector<uint8_t> rle = readFile(dataPath("bmp_rle8.bmp"));

@@ -31,8 +31,8 @@ TEST(GifReader, EveryVariantMatchesImageMagick) {
         SCOPED_TRACE(c.file);
         pix::Image img = readFixture(pix::readGif, c.file);
         EXPECT_EQ(img.layout, c.layout);
-        EXPECT_EQ(img.params.BitsPerSample, c.bits);
-        EXPECT_EQ(img.params.SamplesPerPixel, 1);
+        EXPECT_EQ(img.params.bitsPerSample, c.bits);
+        EXPECT_EQ(img.params.samplesPerPixel, 1);
         EXPECT_EQ(img.xdpi, 300);
         EXPECT_EQ(img.ydpi, 300);
         expectPixelsNear(img, decodeWithMagick(dataPath(c.file)), 0, c.file);

@@ -31,8 +31,8 @@ TEST(Jpeg2000Reader, FilesAndCodeStreamsMatchImageMagick) {
         for (pix::ReadFn read : {pix::readJp2, pix::readJ2k}) {
             pix::Image img = readFixture(read, c.file);
             EXPECT_EQ(img.layout, c.layout);
-            EXPECT_EQ(img.params.BitsPerSample, c.bits);
-            EXPECT_EQ(img.params.SamplesPerPixel, c.samples);
+            EXPECT_EQ(img.params.bitsPerSample, c.bits);
+            EXPECT_EQ(img.params.samplesPerPixel, c.samples);
             EXPECT_EQ(img.xdpi, 300);
             EXPECT_EQ(img.ydpi, 300);
             EXPECT_FALSE(img.hasAlpha());

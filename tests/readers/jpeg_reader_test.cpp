@@ -78,8 +78,8 @@ TEST(JpegReader, SamplesPerPixelAndPixelsByColourSpace) {
                                " -quality 95 '" + path + "'"),
                   0);
         const Image img = load(path);
-        EXPECT_EQ(img.params.SamplesPerPixel, c.samples) << c.args;
-        EXPECT_EQ(img.params.BitsPerSample, 8);
+        EXPECT_EQ(img.params.samplesPerPixel, c.samples) << c.args;
+        EXPECT_EQ(img.params.bitsPerSample, 8);
         ASSERT_EQ(img.layout, Layout::Bgr24);
         // Compare with ImageMagick's decode of the same file.
         const pixtest::Rgb8 ref = pixtest::decodeWithMagick(path);
@@ -96,10 +96,10 @@ TEST(JpegReader, SamplesCarryOverForOtherColourSpaces) {
     // A two-component JPEG is neither gray, RGB, YCbCr, CMYK nor YCCK for the
     // library: the previous file's value stays, the decode itself fails cleanly.
     Image img;
-    img.params.SamplesPerPixel = 4;
+    img.params.samplesPerPixel = 4;
     std::vector<uint8_t> junk = {0xFF, 0xD8, 0xFF, 0xD9};
     EXPECT_THROW(readJpeg(junk.data(), junk.size(), img), Error);
-    EXPECT_EQ(img.params.SamplesPerPixel, 4);
+    EXPECT_EQ(img.params.samplesPerPixel, 4);
 }
 
 TEST(JpegReader, DamagedFiles) {
@@ -140,10 +140,10 @@ TEST(JpegReader, MetadataIsResetOnEveryLoadAndMarkersKept) {
     ASSERT_EQ(pixtest::run("wrjpgcom -comment 'hello there' '" + (dir / "plain.jpg") + "' > '" + (dir / "c.jpg") + "'"), 0);
     Image img;
     ASSERT_TRUE(loadImage(dir / "c.jpg", img));
-    ASSERT_EQ(img.params.JpegMarkers.size(), 1u);
-    EXPECT_EQ(std::string(img.params.JpegMarkers[0].data.begin(), img.params.JpegMarkers[0].data.end()),
+    ASSERT_EQ(img.params.jpeg.markers.size(), 1u);
+    EXPECT_EQ(std::string(img.params.jpeg.markers[0].data.begin(), img.params.jpeg.markers[0].data.end()),
               "hello there");
     pixtest::writeFile(dir / "d.jpg", encodedPhoto());
     ASSERT_TRUE(loadImage(dir / "d.jpg", img));
-    EXPECT_TRUE(img.params.JpegMarkers.empty());
+    EXPECT_TRUE(img.params.jpeg.markers.empty());
 }

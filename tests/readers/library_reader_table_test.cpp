@@ -37,15 +37,15 @@ TEST(LibraryReaderTable, EveryExtensionReachesItsReader) {
 
 TEST(LibraryReaderTable, LoadEmptiesTheMetadataOfThePreviousFile) {
     pix::Image img;
-    img.params.Exif = {1, 2, 3};
-    img.params.IptcList.push_back({4});
-    img.params.GifComments.push_back("old");
+    img.params.exif = {1, 2, 3};
+    img.params.iptc.push_back({4});
+    img.params.gif.comments.push_back("old");
     for (const char* name : {"png_rgb8.png", "gif_red_yellow.gif", "tiff_rgb_lzw.tif", "jp2_rgb.jp2"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(pix::loadImage(dataPath(name), img));
-        EXPECT_TRUE(img.params.Exif.empty());
-        EXPECT_TRUE(img.params.IptcList.empty());
-        EXPECT_TRUE(img.params.GifComments.empty());
+        EXPECT_TRUE(img.params.exif.empty());
+        EXPECT_TRUE(img.params.iptc.empty());
+        EXPECT_TRUE(img.params.gif.comments.empty());
     }
 }
 

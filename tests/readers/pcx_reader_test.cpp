@@ -39,13 +39,13 @@ TEST(PcxReader, FixturesMatchImageMagick) {
         SCOPED_TRACE(c.file);
         const std::string path = dataPath(c.file);
         pix::Image img;
-        img.params.BitsPerSample = 99;
-        img.params.SamplesPerPixel = 99;
+        img.params.bitsPerSample = 99;
+        img.params.samplesPerPixel = 99;
         const std::vector<uint8_t> bytes = readFile(path);
         pix::readPcx(bytes.data(), bytes.size(), img);
         EXPECT_EQ(img.layout, c.layout);
-        EXPECT_EQ(img.params.BitsPerSample, c.bits);
-        EXPECT_EQ(img.params.SamplesPerPixel, c.samples);
+        EXPECT_EQ(img.params.bitsPerSample, c.bits);
+        EXPECT_EQ(img.params.samplesPerPixel, c.samples);
         EXPECT_EQ(img.xdpi, c.xdpi);
         EXPECT_EQ(img.ydpi, c.ydpi);
         EXPECT_EQ(img.hasAlpha(), c.alpha);
@@ -131,8 +131,8 @@ TEST(PcxReader, OneBitFourPlanesUsesHeaderPalette) {
         makePcx({.bits = 1, .planes = 4, .xmax = w - 1, .ymax = h - 1, .bpl = bpl, .palette = kEga}, pcxRle(raw));
     const pix::Image img = readBytes(pix::readPcx, bytes);
     EXPECT_EQ(img.layout, pix::Layout::Bgr24);
-    EXPECT_EQ(img.params.BitsPerSample, 4);
-    EXPECT_EQ(img.params.SamplesPerPixel, 1);
+    EXPECT_EQ(img.params.bitsPerSample, 4);
+    EXPECT_EQ(img.params.samplesPerPixel, 1);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) EXPECT_EQ(rgbAt(img, x, y), egaColour(index(x, y))) << x << "," << y;
     EXPECT_EQ(maxChannelDiff(img, magickDecodeOf(bytes)), 0);
@@ -144,8 +144,8 @@ TEST(PcxReader, PackedIndicesRawData) {
     const std::vector<uint8_t> b4 = makePcx({.bits = 4, .xmax = 4, .ymax = 1, .bpl = 4, .encoding = 0, .palette = kEga},
                                             {0x01, 0x23, 0x40, 0, 0xFE, 0xDC, 0xB0, 0});
     const pix::Image i4 = readBytes(pix::readPcx, b4);
-    EXPECT_EQ(i4.params.BitsPerSample, 4);
-    EXPECT_EQ(i4.params.SamplesPerPixel, 1);
+    EXPECT_EQ(i4.params.bitsPerSample, 4);
+    EXPECT_EQ(i4.params.samplesPerPixel, 1);
     for (int x = 0; x < 5; ++x) {
         EXPECT_EQ(rgbAt(i4, x, 0), egaColour(unsigned(x)));
         EXPECT_EQ(rgbAt(i4, x, 1), egaColour(unsigned(15 - x)));
@@ -156,7 +156,7 @@ TEST(PcxReader, PackedIndicesRawData) {
     const std::vector<uint8_t> b2 =
         makePcx({.bits = 2, .xmax = 5, .ymax = 0, .bpl = 2, .encoding = 0, .palette = kEga}, {0x1B, 0xE0});
     const pix::Image i2 = readBytes(pix::readPcx, b2);
-    EXPECT_EQ(i2.params.BitsPerSample, 2);
+    EXPECT_EQ(i2.params.bitsPerSample, 2);
     const unsigned want[6] = {0, 1, 2, 3, 3, 2};
     for (int x = 0; x < 6; ++x) EXPECT_EQ(rgbAt(i2, x, 0), egaColour(want[x])) << x;
 }
@@ -188,8 +188,8 @@ TEST(PcxReader, WindowOffsetAndResolutionRules) {
     writeFile(dir / "m.pcx", bytes);
     pix::Image loaded;
     ASSERT_TRUE(pix::loadImage(dir / "m.pcx", loaded));
-    EXPECT_EQ(loaded.params.HorizontalDpi, 300);
-    EXPECT_EQ(loaded.params.VerticalDpi, 300);
+    EXPECT_EQ(loaded.params.horizontalDpi, 300);
+    EXPECT_EQ(loaded.params.verticalDpi, 300);
 }
 
 // 8 bits in 1 plane without the trailing palette: a gray ramp.

@@ -39,8 +39,8 @@ TEST(PngReader, EveryVariantMatchesImageMagick) {
         SCOPED_TRACE(c.file);
         pix::Image img = readFixture(pix::readPng, c.file);
         EXPECT_EQ(img.layout, c.layout);
-        EXPECT_EQ(img.params.BitsPerSample, c.bits);
-        EXPECT_EQ(img.params.SamplesPerPixel, c.samples);
+        EXPECT_EQ(img.params.bitsPerSample, c.bits);
+        EXPECT_EQ(img.params.samplesPerPixel, c.samples);
         expectPixelsNear(img, decodeWithMagick(dataPath(c.file)), c.tol, c.file);
         ASSERT_EQ(img.hasAlpha(), c.alpha);
         if (c.alpha) {
@@ -77,7 +77,7 @@ TEST(PngReader, ResolutionFromPhysInMetres) {
         pix::Image loaded;
         ASSERT_TRUE(pix::loadImage(dataPath(c.file), loaded));
         EXPECT_EQ(loaded.xdpi, c.dpi ? c.dpi : 300);
-        EXPECT_EQ(loaded.params.VerticalDpi, c.dpi ? c.dpi : 300);
+        EXPECT_EQ(loaded.params.verticalDpi, c.dpi ? c.dpi : 300);
     }
 }
 

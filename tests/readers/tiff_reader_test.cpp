@@ -39,8 +39,8 @@ TEST(TiffReader, EveryVariantMatchesImageMagick) {
         SCOPED_TRACE(c.file);
         pix::Image img = readFixture(pix::readTiff, c.file);
         EXPECT_EQ(img.layout, c.layout);
-        EXPECT_EQ(img.params.BitsPerSample, c.bits);
-        EXPECT_EQ(img.params.SamplesPerPixel, c.samples);
+        EXPECT_EQ(img.params.bitsPerSample, c.bits);
+        EXPECT_EQ(img.params.samplesPerPixel, c.samples);
         EXPECT_FALSE(img.hasAlpha());
         expectPixelsNear(img, decodeWithMagick(dataPath(c.file)), c.tol, c.file);
     }
@@ -84,8 +84,8 @@ TEST(TiffReader, ResolutionRoundedFromTheUnit) {
         EXPECT_EQ(img.ydpi, c.y);
         pix::Image loaded;
         ASSERT_TRUE(pix::loadImage(dataPath(c.file), loaded));
-        EXPECT_EQ(loaded.params.HorizontalDpi, c.x ? c.x : 300);
-        EXPECT_EQ(loaded.params.VerticalDpi, c.y ? c.y : 300);
+        EXPECT_EQ(loaded.params.horizontalDpi, c.x ? c.x : 300);
+        EXPECT_EQ(loaded.params.verticalDpi, c.y ? c.y : 300);
     }
 }
 

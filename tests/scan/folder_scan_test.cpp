@@ -92,15 +92,15 @@ TEST(ScanRun, RunsTheBatchOnlyWhenImagesWereFound) {
     FormModel form;
     form.directory = dir / "in";
     form.searchfor = "*.*";
-    saveprofile(form, dir / "default.ini");
+    saveProfile(form, dir / "default.ini");
     BatchEngine engine;
     RecordingView view;
     CountingObserver obs;
-    EXPECT_EQ(doprocess(engine, dir / "default.ini", dir.path(), false, view, &obs).filesFound, 0u);
+    EXPECT_EQ(scanAndRun(engine, dir / "default.ini", dir.path(), false, view, &obs).filesFound, 0u);
     EXPECT_EQ(obs.started, 0u);
     EXPECT_EQ(view.events, (std::vector<std::string>{kTooltipProcessing, "events", kTooltipTimerOn}));
     touch(dir / "in/tiny.jpg");  // not a real image: the reader's error ends the run
     view.events.clear();
-    EXPECT_THROW(doprocess(engine, dir / "default.ini", dir.path(), false, view, &obs), std::exception);
+    EXPECT_THROW(scanAndRun(engine, dir / "default.ini", dir.path(), false, view, &obs), std::exception);
     EXPECT_EQ(view.events, (std::vector<std::string>{kTooltipProcessing, "events"}));
 }

@@ -65,7 +65,7 @@ void writePpm(const pix::Image& img, const std::string& path);
 #include "profile/engine_profile.h"
 
 namespace pixtest {
-// An engine profile holding the given lines, as loadprofilelines would keep them.
+// An engine profile holding the given lines, as loadProfileLines would keep them.
 inline pix::EngineProfile profileOf(const std::vector<std::string>& lines) {
     pix::EngineProfile p;
     p.setLines(lines);

@@ -79,8 +79,8 @@ uint32_t pixelAt(const pix::Image& img, int x, int y) {
 
 pix::Image withDepth(const pix::Image& img, int bitsPerSample, int samplesPerPixel) {
     pix::Image c = img;
-    c.params.BitsPerSample = bitsPerSample;
-    c.params.SamplesPerPixel = samplesPerPixel;
+    c.params.bitsPerSample = bitsPerSample;
+    c.params.samplesPerPixel = samplesPerPixel;
     return c;
 }
 

@@ -98,7 +98,7 @@ TEST(BmpWriter, Rle4FileOfTwoColours) {
     // Top row colour A (index 0), bottom row colour B (index 1): the bottom
     // row comes first in the file.
     pix::Image img = withDepth(makeImage(300, 2, [](int, int y) { return y == 0 ? 0x102030u : 0x405060u; }), 4, 1);
-    img.params.BmpRle = 1;
+    img.params.bmp.rle = 1;
     const std::vector<uint8_t> b = encode(pix::writeBmp, img);
     ASSERT_GE(b.size(), 54u + 64u);
     EXPECT_EQ(b[0], 'B');
@@ -139,7 +139,7 @@ TEST(BmpWriter, DepthsDecodeInOtherPrograms) {
                                  ? makeImage(61, 23, [](int x, int y) { return (x * y) % 5 ? 0x0000FFu : 0xFF0000u; })
                                  : c.colours > 256 ? photoImage(61, 23) : blockImage(61, 23, c.colours);
             img = withDepth(img, c.bits, c.samples);
-            img.params.BmpRle = c.rle;
+            img.params.bmp.rle = c.rle;
             if (alpha) {
                 img.alpha.assign(size_t(img.width) * img.height, 255);
                 for (size_t i = 0; i < img.alpha.size(); i += 5) img.alpha[i] = uint8_t(i % 250);
@@ -181,7 +181,7 @@ TEST(BmpWriter, DepthsDecodeInOtherPrograms) {
 TEST(BmpWriter, AlphaStoredWhenAsked) {
     pix::Image img = withDepth(makeImage(3, 1, [](int x, int) { return 0x102030u * uint32_t(x + 1); }), 8, 3);
     img.alpha = {0, 128, 255};
-    img.params.BmpAlpha = true;
+    img.params.bmp.alpha = true;
     const std::vector<uint8_t> b = encode(pix::writeBmp, img);
     EXPECT_EQ(std::vector<uint8_t>(b.begin() + 54, b.end()),
               (std::vector<uint8_t>{0x30, 0x20, 0x10, 0, 0x60, 0x40, 0x20, 128, 0x90, 0x60, 0x30, 255}));
@@ -190,11 +190,11 @@ TEST(BmpWriter, AlphaStoredWhenAsked) {
 TEST(BmpWriter, SmallAndLargeHeaders) {
     TempDir dir;
     pix::Image img = withDepth(blockImage(20, 9, 6), 8, 1);
-    img.params.BmpRle = 1;
-    for (auto kind : {pix::BmpHeaderKindValue::Header12, pix::BmpHeaderKindValue::Header64}) {
-        img.params.BmpHeaderKind = kind;
+    img.params.bmp.rle = 1;
+    for (auto kind : {pix::BmpHeaderKind::Header12, pix::BmpHeaderKind::Header64}) {
+        img.params.bmp.headerKind = kind;
         const std::vector<uint8_t> b = encode(pix::writeBmp, img);
-        const bool small = kind == pix::BmpHeaderKindValue::Header12;
+        const bool small = kind == pix::BmpHeaderKind::Header12;
         SCOPED_TRACE(small ? "12-byte header" : "64-byte header");
         EXPECT_EQ(le32(b, 14), small ? 12u : 64u);
         EXPECT_EQ(le32(b, 10), small ? 14u + 12 + 3 * 256 : 14u + 64 + 4 * 256);

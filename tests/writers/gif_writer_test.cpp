@@ -105,7 +105,7 @@ std::vector<uint8_t> gifOfIndexes(const std::vector<uint8_t>& indexes, int codeS
 
 TEST(GifWriter, OneColourImageIsClearRunCodesEoi) {
     pix::Image img = makeImage(4, 2, [](int, int) { return 0xFF0000u; });
-    img.params.BitsPerSample = 8;
+    img.params.bitsPerSample = 8;
     const std::vector<uint8_t> bytes = encode(pix::writeGif, img);
 
     std::vector<uint8_t> expected = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0xF7, 0, 0};
@@ -219,8 +219,8 @@ TEST(GifWriter, PhotoAt256ColoursWithAlphaKeepsLastEntryTransparent) {
 TEST(GifWriter, InterlacedRowsAndCommentsReadBackInOtherDecoders) {
     TempDir dir;
     pix::Image img = withDepth(blockImage(30, 37, 12), 4, 1);
-    img.params.GifInterlaced = true;
-    img.params.GifComments = {"first", std::string(300, 'x')};
+    img.params.gif.interlaced = true;
+    img.params.gif.comments = {"first", std::string(300, 'x')};
     const std::vector<uint8_t> bytes = encode(pix::writeGif, img);
     const GiflibImage g = decodeWithGiflib(bytes);
     ASSERT_TRUE(g.ok);

@@ -60,15 +60,15 @@ OpjDecoded decodeWithOpenJpeg(const TempDir& dir, const std::vector<uint8_t>& by
 }  // namespace
 
 TEST(Jpeg2000Options, TextAsTheSettingsMakeIt) {
-    pix::TIOParamsVals p;
-    p.Jpeg2000Rate = 70 / 2000.0;
+    pix::EncodingParams p;
+    p.jpeg2000.rate = 70 / 2000.0;
     EXPECT_EQ(pix::jpeg2000OptionsText(p), "rate=0.035 prg=lrcp");
-    p.Jpeg2000Rate = 100 / 2000.0;
-    p.Jpeg2000Progression = pix::Jpeg2000ProgressionKind::RLCP;
+    p.jpeg2000.rate = 100 / 2000.0;
+    p.jpeg2000.progression = pix::Jpeg2000ProgressionKind::RLCP;
     EXPECT_EQ(pix::jpeg2000OptionsText(p), "rate=0.05 prg=rlcp");
-    p.Jpeg2000Rate = 1.0;
+    p.jpeg2000.rate = 1.0;
     EXPECT_EQ(pix::jpeg2000OptionsText(p), "rate=1 prg=rlcp");
-    p.Jpeg2000Rate = 1 / 2000.0;
+    p.jpeg2000.rate = 1 / 2000.0;
     EXPECT_EQ(pix::jpeg2000OptionsText(p), "rate=0.0005 prg=rlcp");
 }
 
@@ -105,8 +105,8 @@ TEST(Jpeg2000Writer, ComponentsAndPrecisionDecodeWithOpenJpeg) {
         for (const char* ext : {".jp2", ".j2k"}) {
             SCOPED_TRACE(std::string(c.name) + " " + ext);
             pix::Image img = withDepth(photoImage(33, 21), c.bits, c.samples);
-            img.params.Jpeg2000Colour = c.colour;
-            img.params.Jpeg2000Rate = 1.0;
+            img.params.jpeg2000.colour = c.colour;
+            img.params.jpeg2000.rate = 1.0;
             if (c.alpha) {
                 img.alpha.assign(size_t(img.width) * img.height, 255);
                 for (size_t i = 0; i < img.alpha.size(); i += 4) img.alpha[i] = uint8_t(i);
@@ -135,7 +135,7 @@ TEST(Jpeg2000Writer, ComponentsAndPrecisionDecodeWithOpenJpeg) {
 
 TEST(Jpeg2000Writer, RateShrinksTheStream) {
     pix::Image img = withDepth(photoImage(200, 150), 8, 3);
-    img.params.Jpeg2000Rate = 0.035;
+    img.params.jpeg2000.rate = 0.035;
     const std::vector<uint8_t> small = encode(pix::writeJ2k, img);
     const double raw = 200.0 * 150 * 3;
     EXPECT_LT(small.size(), raw * 0.035 * 1.1);
@@ -158,7 +158,7 @@ TEST(Jpeg2000Writer, FullDiskIsAnError) {
 TEST(Jpeg2000Writer, FilesByExtension) {
     TempDir dir;
     pix::Image img = withDepth(photoImage(40, 30), 8, 3);
-    img.params.Jpeg2000Rate = 0.035;
+    img.params.jpeg2000.rate = 0.035;
     for (const char* ext : {".jp2", ".j2k", ".jpc", ".j2c"}) {
         SCOPED_TRACE(ext);
         const std::string path = dir / (std::string("a") + ext);

@@ -26,18 +26,18 @@ std::string identify(const std::string& format, const std::string& path) {
 TEST(JpegWriter, SettingsReachTheFile) {
     TempDir dir;
     Image img = pixtest::photoImage(96, 64);
-    img.params.JpegQuality = 60;
-    img.params.HorizontalDpi = 150;
-    img.params.VerticalDpi = 0;  // 0 is written as 300
-    img.params.JpegProgressive = true;
+    img.params.jpeg.quality = 60;
+    img.params.horizontalDpi = 150;
+    img.params.verticalDpi = 0;  // 0 is written as 300
+    img.params.jpeg.progressive = true;
     ASSERT_TRUE(saveimage(img, dir / "a.jpg"));
     EXPECT_EQ(identify("%Q %x %y %[interlace] %[jpeg:sampling-factor]", dir / "a.jpg"), "60 150 300 JPEG 2x2,1x1,1x1");
-    img.params.JpegProgressive = false;
-    img.params.JpegChromaSubsampling = JpegChromaKind::S1x1;
-    img.params.JpegQuality = 250;  // the library holds quality to its range
+    img.params.jpeg.progressive = false;
+    img.params.jpeg.chroma = JpegChromaKind::S1x1;
+    img.params.jpeg.quality = 250;  // the library holds quality to its range
     ASSERT_TRUE(saveimage(img, dir / "b.jpg"));
     EXPECT_EQ(identify("%Q %[interlace] %[jpeg:sampling-factor]", dir / "b.jpg"), "100 None 1x1,1x1,1x1");
-    img.params.JpegChromaSubsampling = JpegChromaKind::S2x1;
+    img.params.jpeg.chroma = JpegChromaKind::S2x1;
     ASSERT_TRUE(saveimage(img, dir / "c.jpg"));
     EXPECT_EQ(identify("%[jpeg:sampling-factor]", dir / "c.jpg"), "2x1,1x1,1x1");
 }
@@ -46,8 +46,8 @@ TEST(JpegWriter, PixelsMatchTheReferenceEncoder) {
     // Same settings as cjpeg's defaults at quality 85: both decode to the same pixels.
     TempDir dir;
     Image img = pixtest::photoImage(120, 80);
-    img.params.JpegQuality = 85;
-    img.params.HorizontalDpi = img.params.VerticalDpi = 72;
+    img.params.jpeg.quality = 85;
+    img.params.horizontalDpi = img.params.verticalDpi = 72;
     ASSERT_TRUE(saveimage(img, dir / "ours.jpg"));
     pixtest::writePpm(img, dir / "in.ppm");
     ASSERT_EQ(pixtest::run("cjpeg -quality 85 -outfile '" + (dir / "ref.jpg") + "' '" + (dir / "in.ppm") + "' 2>/dev/null"), 0);
@@ -60,15 +60,15 @@ TEST(JpegWriter, PixelsMatchTheReferenceEncoder) {
 TEST(JpegWriter, MarkersAreCarriedOverButNotAdobe) {
     TempDir dir;
     Image img = pixtest::photoImage(16, 16);
-    img.params.JpegMarkers.push_back({JPEG_COM, {'h', 'i'}});
-    img.params.JpegMarkers.push_back({JPEG_APP0 + 14, {'A', 'd', 'o', 'b', 'e', 0, 0, 0, 0, 0, 0, 0}});
-    img.params.JpegMarkers.push_back({JPEG_APP0 + 1, {'E', 'x', 'i', 'f', 0, 0}});
+    img.params.jpeg.markers.push_back({JPEG_COM, {'h', 'i'}});
+    img.params.jpeg.markers.push_back({JPEG_APP0 + 14, {'A', 'd', 'o', 'b', 'e', 0, 0, 0, 0, 0, 0, 0}});
+    img.params.jpeg.markers.push_back({JPEG_APP0 + 1, {'E', 'x', 'i', 'f', 0, 0}});
     ASSERT_TRUE(saveimage(img, dir / "m.jpg"));
     Image back;
     ASSERT_TRUE(loadImage(dir / "m.jpg", back));
-    ASSERT_EQ(back.params.JpegMarkers.size(), 2u);
-    EXPECT_EQ(back.params.JpegMarkers[0].code, JPEG_COM);
-    EXPECT_EQ(back.params.JpegMarkers[1].code, JPEG_APP0 + 1);
+    ASSERT_EQ(back.params.jpeg.markers.size(), 2u);
+    EXPECT_EQ(back.params.jpeg.markers[0].code, JPEG_COM);
+    EXPECT_EQ(back.params.jpeg.markers[1].code, JPEG_APP0 + 1);
     EXPECT_EQ(identify("%c", dir / "m.jpg"), "hi");
 }
 
@@ -119,14 +119,14 @@ TEST(JpegWriter, MarkerOrderOptimisedAndGray) {
     using markerorder::markers;
     TempDir dir;
     pix::Image img = photoImage(64, 48);
-    pix::TIOParamsVals& p = img.params;
-    p.JpegQuality = 90;
-    p.JpegProgressive = true;
-    p.JpegOptimalHuffman = true;
-    p.JpegChromaSubsampling = pix::JpegChromaKind::S1x1;
-    p.HorizontalDpi = 72;
-    p.VerticalDpi = 96;
-    p.JpegMarkers = {{JPEG_COM, {'h', 'i'}}, {JPEG_APP0 + 14, {'A', 'd', 'o', 'b', 'e'}}, {JPEG_APP0 + 1, {'x'}}};
+    pix::EncodingParams& p = img.params;
+    p.jpeg.quality = 90;
+    p.jpeg.progressive = true;
+    p.jpeg.optimalHuffman = true;
+    p.jpeg.chroma = pix::JpegChromaKind::S1x1;
+    p.horizontalDpi = 72;
+    p.verticalDpi = 96;
+    p.jpeg.markers = {{JPEG_COM, {'h', 'i'}}, {JPEG_APP0 + 14, {'A', 'd', 'o', 'b', 'e'}}, {JPEG_APP0 + 1, {'x'}}};
     const std::vector<uint8_t> b = encode(pix::writeJpeg, img);
     const std::vector<int> m = markers(b);
     // SOI, JFIF APP0, then the carried markers without APP14, in order.
@@ -142,13 +142,13 @@ TEST(JpegWriter, MarkerOrderOptimisedAndGray) {
 
     // Defaults: baseline, 2x2 sampling, 300 dpi when a resolution is 0.
     pix::Image plain = photoImage(32, 32);
-    plain.params.HorizontalDpi = 0;
+    plain.params.horizontalDpi = 0;
     writeFile(dir / "d.jpg", encode(pix::writeJpeg, plain));
     EXPECT_EQ(identify(dir / "d.jpg", "%[jpeg:sampling-factor] %x %y %Q %[interlace]"), "2x2,1x1,1x1 300 300 80 None");
 
     // Gray colour space: one component.
     pix::Image gray = photoImage(32, 32);
-    gray.params.JpegColourSpace = pix::JpegColourSpaceKind::Gray;
+    gray.params.jpeg.colourSpace = pix::JpegColourSpaceKind::Gray;
     writeFile(dir / "g.jpg", encode(pix::writeJpeg, gray));
     EXPECT_EQ(identify(dir / "g.jpg", "%[channels]"), "gray");
 }

@@ -34,8 +34,8 @@ TEST(PcxRle, RunsSinglesAndOddPad) {
 TEST(PcxWriter, EightBitFileByteForByte) {
     // Three pixels: a line of 3 bytes, padded to 4.
     pix::Image img = withDepth(makeImage(3, 2, [](int x, int y) { return y ? 0x0000FFu : x == 2 ? 0x00FF00u : 0xFF0000u; }), 8, 1);
-    img.params.HorizontalDpi = 72;
-    img.params.VerticalDpi = 96;
+    img.params.horizontalDpi = 72;
+    img.params.verticalDpi = 96;
     const std::vector<uint8_t> b = encode(pix::writePcx, img);
     ASSERT_EQ(b.size(), 128u + 4 + 3 + 769);
     EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.begin() + 16),
@@ -72,7 +72,7 @@ TEST(PcxWriter, DepthsDecodeInOtherPrograms) {
                                  : c.colours == 0 ? photoImage(w, 13)
                                                   : blockImage(w, 13, c.colours);
                 img = withDepth(img, c.bits, c.samples);
-                img.params.PcxRle = rleOn;
+                img.params.pcx.rle = rleOn;
                 const std::vector<uint8_t> b = encode(pix::writePcx, img);
                 EXPECT_EQ(b[2], rleOn);
                 EXPECT_EQ(b[3], c.bitsPerPlane);

@@ -81,7 +81,7 @@ TEST(PngWriter, DepthsAndAlphaDecodeWithLibpngPngcheckAndPillow) {
             img.alpha.assign(size_t(img.width) * img.height, 255);
             for (size_t i = 0; i < img.alpha.size(); i += 3) img.alpha[i] = uint8_t(i % 256 == 255 ? 0 : i % 256);
         }
-        img.params.PngBackgroundColour = {0x11, 0x22, 0x33};
+        img.params.png.backgroundColour = {0x11, 0x22, 0x33};
         const std::vector<uint8_t> b = encode(pix::writePng, img);
         ASSERT_GT(b.size(), 33u);
         EXPECT_EQ(b[24], c.depth);
@@ -142,14 +142,14 @@ TEST(PngWriter, DepthsAndAlphaDecodeWithLibpngPngcheckAndPillow) {
 TEST(PngWriter, ChunksInterlaceFilterAndText) {
     TempDir dir;
     pix::Image img = withDepth(photoImage(50, 40), 8, 3);
-    img.params.PngInterlaced = true;
-    img.params.PngFilter = pix::PngFilterKindValue::Paeth;
-    img.params.PngCompressionLevel = 9;
-    img.params.HorizontalDpi = 72;
-    img.params.VerticalDpi = 96;
-    img.params.PngBackgroundColour = {0xFF, 0x80, 0x01};
-    img.params.PngTextKeys = {"Title", "Author"};
-    img.params.PngTextValues = {"A photo", "Pixmarsh"};
+    img.params.png.interlaced = true;
+    img.params.png.filter = pix::PngFilterKind::Paeth;
+    img.params.png.compressionLevel = 9;
+    img.params.horizontalDpi = 72;
+    img.params.verticalDpi = 96;
+    img.params.png.backgroundColour = {0xFF, 0x80, 0x01};
+    img.params.png.textKeys = {"Title", "Author"};
+    img.params.png.textValues = {"A photo", "Pixmarsh"};
     const std::vector<uint8_t> b = encode(pix::writePng, img);
     EXPECT_EQ(b[28], 1);
     const std::vector<uint8_t> phys = chunk(b, "pHYs");
@@ -176,7 +176,7 @@ TEST(PngWriter, ChunksInterlaceFilterAndText) {
 TEST(PngWriter, LibraryErrorsAreErrorOnCreatingPng) {
     pix::Image img = withDepth(photoImage(20, 20), 8, 3);
     for (int level : {-1, 10, 100}) {
-        img.params.PngCompressionLevel = level;
+        img.params.png.compressionLevel = level;
         try {
             encode(pix::writePng, img);
             ADD_FAILURE() << "level " << level << " accepted";
@@ -185,9 +185,9 @@ TEST(PngWriter, LibraryErrorsAreErrorOnCreatingPng) {
         }
     }
     // A keyword libpng refuses reaches the library's error function.
-    img.params.PngCompressionLevel = 3;
-    img.params.PngTextKeys = {""};
-    img.params.PngTextValues = {"value"};
+    img.params.png.compressionLevel = 3;
+    img.params.png.textKeys = {""};
+    img.params.png.textValues = {"value"};
     try {
         encode(pix::writePng, img);
         ADD_FAILURE() << "empty keyword accepted";
@@ -211,7 +211,7 @@ TEST(PngWriter, FullDiskIsAnErrorAndLeavesNoFile) {
     run("mkdir -p '" + mnt + "'");
     if (run("mount -t tmpfs -o size=64k tmpfs '" + mnt + "' 2>/dev/null") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
     pix::Image noisy = withDepth(makeImage(400, 400, [](int x, int y) { return uint32_t(x * 2654435761u ^ y * 40503u); }), 8, 3);
-    noisy.params.PngCompressionLevel = 0;
+    noisy.params.png.compressionLevel = 0;
     std::string message;
     try {
         pix::saveimage(noisy, mnt + "/big.png");

@@ -78,7 +78,7 @@ TEST(TiffLzw, NoiseAndFlatImagesDecodeWithLibtiff) {
     const pix::Image bands = pixtest::makeImage(640, 90, [](int x, int y) { return uint32_t((x / 3 + y) % 7) * 0x010203u; });
     for (const pix::Image* src : {&noise, &flat, &bands}) {
         pix::Image img = *src;
-        img.params.TiffCompression = pix::kTiffLzw;
+        img.params.tiff.compression = pix::kTiffLzw;
         const pixtest::TiffData d = roundTrip(img, dir / "lzw.tif");
         EXPECT_EQ(d.compression, 5);
         EXPECT_EQ(d.predictor, 2);
@@ -89,9 +89,9 @@ TEST(TiffLzw, NoiseAndFlatImagesDecodeWithLibtiff) {
         const uint32_t v = (x * y + (rng() & 3)) & 255;
         return v * 0x010101u;
     });
-    gray.params.BitsPerSample = 8;
-    gray.params.SamplesPerPixel = 1;
-    gray.params.TiffCompression = pix::kTiffLzw;
+    gray.params.bitsPerSample = 8;
+    gray.params.samplesPerPixel = 1;
+    gray.params.tiff.compression = pix::kTiffLzw;
     const pixtest::TiffData d = roundTrip(gray, dir / "gray.tif");
     ASSERT_EQ(d.errors, "");
     EXPECT_EQ(d.photometric, 1);
@@ -111,9 +111,9 @@ TEST(TiffLzw, StreamEqualsLibtiffsOwnCoding) {
             const uint32_t v = (h >= 60 || y % 3 == 0) ? uint32_t(rng() & 255) : uint32_t((x / 9 + y) * 16 & 255);
             return v * 0x010101u;
         });
-        img.params.BitsPerSample = 8;
-        img.params.SamplesPerPixel = 1;
-        img.params.TiffCompression = pix::kTiffLzw;
+        img.params.bitsPerSample = 8;
+        img.params.samplesPerPixel = 1;
+        img.params.tiff.compression = pix::kTiffLzw;
         const pixtest::TiffData d = roundTrip(img, dir / "ours.tif");
         ASSERT_EQ(d.photometric, 1);
         ASSERT_EQ(d.rawStrips.size(), 1u);
@@ -178,10 +178,10 @@ TEST(TiffCcitt, FaxDecodersReadEveryModeAndFillOrder) {
                 SCOPED_TRACE(std::string(fax.name) + " fill order " + std::to_string(fill) + " width " +
                              std::to_string(w));
                 pix::Image img = faxImage(w, 40, unsigned(w * 7 + fill));
-                img.params.BitsPerSample = 1;
-                img.params.SamplesPerPixel = 1;
-                img.params.TiffCompression = fax.code;
-                img.params.TiffFillOrder = fill;
+                img.params.bitsPerSample = 1;
+                img.params.samplesPerPixel = 1;
+                img.params.tiff.compression = fax.code;
+                img.params.tiff.fillOrder = fill;
                 const pixtest::TiffData d = roundTrip(img, dir / "fax.tif");
                 EXPECT_EQ(d.compression, fax.tag);
                 EXPECT_EQ(d.photometric, 0);
@@ -198,8 +198,8 @@ TEST(TiffCcitt, HuffmanAndGroup4StripsEqualLibtiffsOwnCoding) {
     for (int w : {1, 5, 8, 33, 203, 1800, 3000}) {
         SCOPED_TRACE("width " + std::to_string(w));
         pix::Image img = faxImage(w, 60, unsigned(w));
-        img.params.BitsPerSample = 1;
-        img.params.SamplesPerPixel = 1;
+        img.params.bitsPerSample = 1;
+        img.params.samplesPerPixel = 1;
         const pix::BilevelImage bits = pix::bilevelFor(img);
         std::vector<std::vector<uint8_t>> rows;
         for (int y = 0; y < img.height; ++y) {
@@ -208,7 +208,7 @@ TEST(TiffCcitt, HuffmanAndGroup4StripsEqualLibtiffsOwnCoding) {
             rows.push_back(row);
         }
         for (const FaxCase& fax : {kFax[0], kFax[3]}) {
-            img.params.TiffCompression = fax.code;
+            img.params.tiff.compression = fax.code;
             const pixtest::TiffData d = roundTrip(img, dir / "ours.tif");
             ASSERT_EQ(d.rawStrips.size(), 1u);
             EXPECT_EQ(d.rawStrips[0], pixtest::libtiffStrip(dir / "theirs.tif", fax.tag, uint32_t(w), 1, rows))
@@ -230,9 +230,9 @@ TEST(TiffCcitt, LongRunsAndSeveralStrips) {
     for (const FaxCase& fax : kFax) {
         SCOPED_TRACE(fax.name);
         pix::Image img = base;
-        img.params.BitsPerSample = 1;
-        img.params.SamplesPerPixel = 1;
-        img.params.TiffCompression = fax.code;
+        img.params.bitsPerSample = 1;
+        img.params.samplesPerPixel = 1;
+        img.params.tiff.compression = fax.code;
         const pixtest::TiffData d = roundTrip(img, dir / "long.tif");
         EXPECT_EQ(d.strips, 2u);
         EXPECT_EQ(d.rowsPerStrip, 750u);
@@ -242,9 +242,9 @@ TEST(TiffCcitt, LongRunsAndSeveralStrips) {
 
 TEST(TiffCcitt, RedAndYellowWithGroup4StoreRedAsBlack) {
     pix::Image img = pixtest::makeImage(40, 20, [](int x, int y) { return (x + y) % 3 ? 0xFFFF00u : 0xFF0000u; });
-    img.params.BitsPerSample = 1;
-    img.params.SamplesPerPixel = 1;
-    img.params.TiffCompression = pix::kTiffG4;
+    img.params.bitsPerSample = 1;
+    img.params.samplesPerPixel = 1;
+    img.params.tiff.compression = pix::kTiffG4;
     pixtest::TempDir dir;
     const pixtest::TiffData d = roundTrip(img, dir / "ry.tif");
     ASSERT_EQ(d.errors, "");

@@ -27,9 +27,9 @@ private:
 TEST(TiffErrors, SinkFailureAtAnyPointIsAnError) {
     pix::Image img = pixtest::photoImage(300, 200);
     for (uint8_t code : {pix::kTiffNone, pix::kTiffLzw, pix::kTiffPackBits, pix::kTiffG4}) {
-        img.params.TiffCompression = code;
-        img.params.BitsPerSample = code == pix::kTiffG4 ? 1 : 8;
-        img.params.SamplesPerPixel = code == pix::kTiffG4 ? 1 : 3;
+        img.params.tiff.compression = code;
+        img.params.bitsPerSample = code == pix::kTiffG4 ? 1 : 8;
+        img.params.samplesPerPixel = code == pix::kTiffG4 ? 1 : 3;
         pix::MemorySink whole;
         pix::writeTiff(img, whole);
         const uint64_t size = whole.bytes().size();
@@ -64,7 +64,7 @@ TEST(TiffErrors, FullDiskLeavesNoPartialFile) {
     const std::string target = dir / "disk/out.tif";
     pixtest::writeFile(target, std::string("old"));
     pix::Image img = pixtest::photoImage(300, 200);  // 180 kB of raw rows
-    img.params.TiffCompression = pix::kTiffNone;
+    img.params.tiff.compression = pix::kTiffNone;
     try {
         pix::saveimage(img, target);
         FAIL() << "the write should fail";

@@ -57,18 +57,18 @@ std::vector<uint8_t> writeToMemory(const pix::Image& img) {
 
 TEST(TiffLayout, EntriesOffsetsAndOrderOfOutOfLineValues) {
     pix::Image img = pixtest::makeImage(21, 9, [](int x, int y) { return uint32_t(x * 11 + y * 1000); });
-    pix::TIOParamsVals& p = img.params;
-    p.TiffCompression = pix::kTiffPackBits;
-    p.HorizontalDpi = 72;
-    p.VerticalDpi = 96;
-    p.TiffImageDescription = "abc";        // stands in its entry
-    p.TiffDocumentName = "Document 1";     // 11 bytes with its zero: the strip then starts at an odd offset
-    p.TiffPageName = "Page";               // four characters: in the entry
-    p.TiffXPosition = 3;
-    p.TiffPageNumber = 0;
-    p.Xmp = {'<', 'x', '/', '>', ' '};
-    p.IccProfile = std::vector<uint8_t>(131, 7);
-    p.IptcList = {{0x1C, 2, 5, 0, 3, 'a', 'b', 'c'}};
+    pix::EncodingParams& p = img.params;
+    p.tiff.compression = pix::kTiffPackBits;
+    p.horizontalDpi = 72;
+    p.verticalDpi = 96;
+    p.tiff.imageDescription = "abc";        // stands in its entry
+    p.tiff.documentName = "Document 1";     // 11 bytes with its zero: the strip then starts at an odd offset
+    p.tiff.pageName = "Page";               // four characters: in the entry
+    p.tiff.xPosition = 3;
+    p.tiff.pageNumber = 0;
+    p.xmp = {'<', 'x', '/', '>', ' '};
+    p.iccProfile = std::vector<uint8_t>(131, 7);
+    p.iptc = {{0x1C, 2, 5, 0, 3, 'a', 'b', 'c'}};
     const std::vector<uint8_t> f = writeToMemory(img);
     const Parsed parsed = parse(f);
 
@@ -125,9 +125,9 @@ TEST(TiffLayout, EntriesOffsetsAndOrderOfOutOfLineValues) {
     uint32_t n = 0;
     void* data = nullptr;
     ASSERT_EQ(TIFFGetField(tif, TIFFTAG_ICCPROFILE, &n, &data), 1);
-    EXPECT_EQ(std::vector<uint8_t>((uint8_t*)data, (uint8_t*)data + n), p.IccProfile);
+    EXPECT_EQ(std::vector<uint8_t>((uint8_t*)data, (uint8_t*)data + n), p.iccProfile);
     ASSERT_EQ(TIFFGetField(tif, TIFFTAG_XMLPACKET, &n, &data), 1);
-    EXPECT_EQ(std::vector<uint8_t>((uint8_t*)data, (uint8_t*)data + n), p.Xmp);
+    EXPECT_EQ(std::vector<uint8_t>((uint8_t*)data, (uint8_t*)data + n), p.xmp);
     const char* text = nullptr;
     ASSERT_EQ(TIFFGetField(tif, TIFFTAG_DOCUMENTNAME, &text), 1);
     EXPECT_STREQ(text, "Document 1");
@@ -149,7 +149,7 @@ TEST(TiffLayout, MultiStripImagesBeyondOneMebibyte) {
     pixtest::TempDir dir;
     for (uint8_t code : {pix::kTiffNone, pix::kTiffPackBits, pix::kTiffLzw}) {
         SCOPED_TRACE(int(code));
-        img.params.TiffCompression = code;
+        img.params.tiff.compression = code;
         const std::string path = dir / "big.tif";
         ASSERT_TRUE(pix::saveimage(img, path));
         const pixtest::TiffData d = pixtest::readTiff(path);
@@ -182,7 +182,7 @@ TEST(TiffLayout, MultiStripImagesBeyondOneMebibyte) {
 TEST(TiffLayout, RowLongerThanTheStripTargetStillGetsAStrip) {
     // One row of 1.2 MB: n = 2 for a single row; a strip holds at least one row.
     pix::Image img = pixtest::makeImage(400000, 1, [](int x, int) { return uint32_t(x) * 2654435761u & 0xFFFFFF; });
-    img.params.TiffCompression = pix::kTiffLzw;
+    img.params.tiff.compression = pix::kTiffLzw;
     pixtest::TempDir dir;
     ASSERT_TRUE(pix::saveimage(img, dir / "wide.tif"));
     const pixtest::TiffData d = pixtest::readTiff(dir / "wide.tif");
@@ -206,7 +206,7 @@ TEST(TiffLayout, AlphaPlaneAsUnassociatedFourthSample) {
     for (Case c : {Case{pix::kTiffLzw, 4}, Case{pix::kTiffNone, 4}, Case{pix::kTiffPackBits, 4},
                    Case{pix::kTiffG4, 4}, Case{pix::kTiffDeflate, 3}}) {
         SCOPED_TRACE(int(c.code));
-        img.params.TiffCompression = c.code;
+        img.params.tiff.compression = c.code;
         ASSERT_TRUE(pix::saveimage(img, dir / "a.tif"));
         const pixtest::TiffData d = pixtest::readTiff(dir / "a.tif");
         ASSERT_EQ(d.errors, "");
@@ -226,7 +226,7 @@ TEST(TiffLayout, AlphaPlaneAsUnassociatedFourthSample) {
     }
     // An alpha plane that is entirely opaque is left out, and keeps the predictor off.
     img.alpha.assign(300, 255);
-    img.params.TiffCompression = pix::kTiffLzw;
+    img.params.tiff.compression = pix::kTiffLzw;
     ASSERT_TRUE(pix::saveimage(img, dir / "o.tif"));
     const pixtest::TiffData d = pixtest::readTiff(dir / "o.tif");
     EXPECT_EQ(d.samplesPerPixel, 3);
@@ -253,9 +253,9 @@ TEST(TiffLayout, DepthAndCompressionRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bits) + "x" + std::to_string(c.samples) + " code " + std::to_string(c.code));
-        img.params.BitsPerSample = c.bits;
-        img.params.SamplesPerPixel = c.samples;
-        img.params.TiffCompression = c.code;
+        img.params.bitsPerSample = c.bits;
+        img.params.samplesPerPixel = c.samples;
+        img.params.tiff.compression = c.code;
         ASSERT_TRUE(pix::saveimage(img, dir / "r.tif"));
         const pixtest::TiffData d = pixtest::readTiff(dir / "r.tif");
         ASSERT_EQ(d.errors, "");

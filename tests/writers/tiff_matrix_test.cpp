@@ -49,11 +49,11 @@ bool isCcittTag(uint16_t t) { return t == 2 || t == 3 || t == 4; }
 void checkCase(const Depth& depth, const Compression& comp, bool gray) {
     SCOPED_TRACE(std::string("depth ") + depth.name + ", " + comp.name + (gray ? ", gray image" : ", photo"));
     pix::Image img = testImage(gray);
-    img.params.BitsPerSample = depth.bits;
-    img.params.SamplesPerPixel = depth.samples;
-    img.params.TiffCompression = comp.code;
-    img.params.HorizontalDpi = 150;
-    img.params.VerticalDpi = 150;
+    img.params.bitsPerSample = depth.bits;
+    img.params.samplesPerPixel = depth.samples;
+    img.params.tiff.compression = comp.code;
+    img.params.horizontalDpi = 150;
+    img.params.verticalDpi = 150;
     const pix::Image before = img;
 
     pixtest::TempDir dir;

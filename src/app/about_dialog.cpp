@@ -1,4 +1,4 @@
-#include "app/about2.h"
+#include "app/about_dialog.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -56,8 +56,8 @@ const char* const kProductLines[] = {
 
 }  // namespace
 
-Taboutbox::Taboutbox(QWidget* parent) : QDialog(parent) {
-    setObjectName("Taboutbox");
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("AboutDialog");
     setWindowTitle("About Pixmarsh");
     // A single fixed border without the system buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -89,13 +89,13 @@ Taboutbox::Taboutbox(QWidget* parent) : QDialog(parent) {
     memotag->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(memotag, 1);
 
-    BitBtn1 = new QPushButton("Close", this);
-    BitBtn1->setObjectName("BitBtn1");
-    layout->addWidget(BitBtn1, 0, Qt::AlignRight);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    closeButton = new QPushButton("Close", this);
+    closeButton->setObjectName("closeButton");
+    layout->addWidget(closeButton, 0, Qt::AlignRight);
+    connect(closeButton, &QPushButton::clicked, this, [this] { closeClicked(); });
 }
 
-void Taboutbox::showAbout(const QString& versionText, QWidget* owner) {
+void AboutDialog::showAbout(const QString& versionText, QWidget* owner) {
     memotag->clear();
     for (const char* line : kProductLines) memotag->appendPlainText(line);
     memotag->moveCursor(QTextCursor::Start);
@@ -110,6 +110,6 @@ void Taboutbox::showAbout(const QString& versionText, QWidget* owner) {
     activateWindow();
 }
 
-void Taboutbox::BitBtn1Click() { hide(); }
+void AboutDialog::closeClicked() { hide(); }
 
 }  // namespace pix

@@ -5,20 +5,20 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/about2.h"
+#include "app/about_dialog.h"
 #include "app/app_icon.h"
-#include "app/config1.h"
+#include "app/config_window.h"
 
 namespace {
 
 // A hidden option for the documentation: "--screenshot DIR" writes pictures of
 // the window and of the About box as the display draws them, then ends.
-void takeScreenshots(pix::TForm1& form, const QString& dir) {
+void takeScreenshots(pix::ConfigWindow& form, const QString& dir) {
     QTimer::singleShot(800, &form, [&form, dir] {
         form.grab().save(QDir(dir).filePath("pixmarsh-window.png"));
-        form.About2Click();
+        form.aboutFromMenu();
         QTimer::singleShot(500, &form, [&form, dir] {
-            form.aboutbox()->grab().save(QDir(dir).filePath("pixmarsh-about.png"));
+            form.aboutDialog()->grab().save(QDir(dir).filePath("pixmarsh-about.png"));
             QApplication::exit(0);
         });
     });
@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QStringList args = QApplication::arguments();
-    pix::TForm1 form(pix::desktopEnvironment(), std::make_unique<pix::FormDialogs>());
-    form.FormCreate(args);
+    pix::ConfigWindow form(pix::desktopEnvironment(), std::make_unique<pix::FormDialogs>());
+    form.startUp(args);
     form.showPlaced();
     if (args.size() > 2 && args[1] == "--screenshot") takeScreenshots(form, args[2]);
     return app.exec();

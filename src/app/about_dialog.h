@@ -1,5 +1,5 @@
 #pragma once
-// Taboutbox: the About box, created hidden at start-up and shown on demand,
+// AboutDialog: the About box, created hidden at start-up and shown on demand,
 // not modal, so the main window and the tray stay usable.
 #include <QDialog>
 
@@ -9,10 +9,10 @@ class QPushButton;
 
 namespace pix {
 
-class Taboutbox : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Taboutbox(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
     // Fills the box, shows it centred on `owner` (when given) and brings it
     // forward; opening it again while it is open refills it.
     void showAbout(const QString& versionText, QWidget* owner);
@@ -20,9 +20,9 @@ public:
     QLabel* version = nullptr;
     QLabel* copytag = nullptr;
     QPlainTextEdit* memotag = nullptr;
-    QPushButton* BitBtn1 = nullptr;
+    QPushButton* closeButton = nullptr;
 
-    void BitBtn1Click();
+    void closeClicked();
 };
 
 }  // namespace pix

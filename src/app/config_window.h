@@ -1,5 +1,5 @@
 #pragma once
-// TForm1: the configuration window. It binds its controls to the form-side
+// ConfigWindow: the configuration window. It binds its controls to the form-side
 // profile model, owns the tray icon, the scheduler's timer and the About box,
 // and runs the scan-and-run on its own thread.
 #include <QMainWindow>
@@ -28,7 +28,7 @@ class FontList;
 class LongTimer;
 class NumberEdit;
 class SpinEdit;
-class Taboutbox;
+class AboutDialog;
 
 inline constexpr const char* kAppTitle = "Pixmarsh";
 inline constexpr const char* kVersionText = "Version 1.43";
@@ -43,53 +43,53 @@ struct FormEnvironment {
 // current working folder, and the desktop's notification area if it has one.
 FormEnvironment desktopEnvironment();
 
-class TForm1 : public QMainWindow {
+class ConfigWindow : public QMainWindow {
     Q_OBJECT
 public:
-    TForm1(const FormEnvironment& env, std::unique_ptr<FormDialogs> dialogs, QWidget* parent = nullptr);
-    ~TForm1() override;  // writes the placement file
+    ConfigWindow(const FormEnvironment& env, std::unique_ptr<FormDialogs> dialogs, QWidget* parent = nullptr);
+    ~ConfigWindow() override;  // writes the placement file
 
     // The creation steps after the window exists: the default profile, the
     // "start" argument (args[1]) and the version text.
-    void FormCreate(const QStringList& args);
+    void startUp(const QStringList& args);
     // Shows the window as the placement file left it (maximised or not).
     void showPlaced();
 
-    void saveprofile(const QString& path);
-    void loadprofile(const QString& path);
+    void saveProfile(const QString& path);
+    void loadProfile(const QString& path);
     // One scan-and-run; errors propagate to the caller.
-    void doprocess();
+    void scanAndRun();
 
     QString defaultProfilePath() const { return env_.exeFolder + "default.ini"; }
     const QString& tooltip() const { return tooltip_; }
     const QString& versionText() const { return versionText_; }
     const std::vector<std::string>& formLines() const { return model_.lines; }
     LongTimer* timer() const { return timer_; }
-    Taboutbox* aboutbox() const { return aboutbox_.get(); }
-    QSystemTrayIcon* trayicon() const { return trayicon_; }
+    AboutDialog* aboutDialog() const { return aboutDialog_.get(); }
+    QSystemTrayIcon* trayIcon() const { return trayIcon_; }
     bool isRunning() const { return running_; }
 
     // Handlers, named after the control and the event.
-    void StartTimer1Click();
-    void StopTimer1Click();
-    void TimerTimer();
-    void BitBtn4Click();  // Test Now
-    void trayiconDblClick();
-    void ShowForm1Click();
-    void Exit1Click();  // Tray > Exit
-    void Exit2Click();  // File > Exit
-    void About1Click();
-    void About2Click();
-    void Content1Click();
-    void BitBtn1Click();  // folder picker: directory
-    void BitBtn2Click();  // folder picker: moveoriginalto
-    void BitBtn3Click();  // folder picker: savein
-    void LoadProfiles1Click();
-    void SaveProfile1Click();
-    void brightnesstrackChange();
-    void brightnessExit();
-    void contrasttrackChange();
-    void contrastExit();
+    void startTimer();
+    void stopTimer();
+    void timerTick();
+    void testNow();  // Test Now
+    void trayDoubleClicked();
+    void showWindow();
+    void exitFromTray();  // Tray > Exit
+    void exitFromMenu();  // File > Exit
+    void aboutFromTray();
+    void aboutFromMenu();
+    void showHelp();
+    void pickDirectory();  // folder picker: directory
+    void pickMoveOriginalTo();  // folder picker: moveoriginalto
+    void pickSaveIn();  // folder picker: savein
+    void loadProfileFromDialog();
+    void saveProfileFromDialog();
+    void brightnessSliderMoved();
+    void brightnessEdited();
+    void contrastSliderMoved();
+    void contrastEdited();
 
     // Controls, named after the profile keys they edit.
     QComboBox* resizemethod = nullptr;
@@ -102,11 +102,11 @@ public:
     QComboBox* resampletype = nullptr;
     QComboBox* color_depth = nullptr;
     SpinEdit* interval = nullptr;
-    QPushButton* BitBtn4 = nullptr;
+    QPushButton* testNowButton = nullptr;
     QComboBox* searchfor = nullptr;
     QCheckBox* recursive = nullptr;
     QLineEdit* directory = nullptr;
-    QPushButton* BitBtn1 = nullptr;
+    QPushButton* directoryButton = nullptr;
     QComboBox* orientation = nullptr;
     QSlider* brightnesstrack = nullptr;
     NumberEdit* brightness = nullptr;
@@ -128,23 +128,23 @@ public:
     NumberEdit* smoothing = nullptr;
     NumberEdit* dpi = nullptr;
     QComboBox* savein = nullptr;
-    QPushButton* BitBtn3 = nullptr;
+    QPushButton* saveInButton = nullptr;
     QComboBox* moveoriginalto = nullptr;
-    QPushButton* BitBtn2 = nullptr;
+    QPushButton* moveOriginalToButton = nullptr;
     QCheckBox* retainoriginaldate = nullptr;
     QCheckBox* deleteoriginal = nullptr;
 
-    QMenu* traypopup = nullptr;
-    QAction* StartTimer1 = nullptr;
-    QAction* StopTimer1 = nullptr;
-    QAction* ShowForm1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* About1 = nullptr;
-    QAction* LoadProfiles1 = nullptr;
-    QAction* SaveProfile1 = nullptr;
-    QAction* Exit2 = nullptr;
-    QAction* Content1 = nullptr;
-    QAction* About2 = nullptr;
+    QMenu* trayMenu = nullptr;
+    QAction* startTimerAction = nullptr;
+    QAction* stopTimerAction = nullptr;
+    QAction* showWindowAction = nullptr;
+    QAction* trayExitAction = nullptr;
+    QAction* trayAboutAction = nullptr;
+    QAction* loadProfileAction = nullptr;
+    QAction* saveProfileAction = nullptr;
+    QAction* exitAction = nullptr;
+    QAction* helpContentAction = nullptr;
+    QAction* aboutAction = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -168,8 +168,8 @@ private:
     FormModel model_;
     BatchEngine engine_;
     LongTimer* timer_ = nullptr;
-    QSystemTrayIcon* trayicon_ = nullptr;
-    std::unique_ptr<Taboutbox> aboutbox_;
+    QSystemTrayIcon* trayIcon_ = nullptr;
+    std::unique_ptr<AboutDialog> aboutDialog_;
     QLabel* stateLabel_ = nullptr;  // the tooltip's state, shown when there is no tray
     QString tooltip_;
     QString versionText_ = kVersionText;

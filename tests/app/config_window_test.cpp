@@ -23,9 +23,9 @@
 #include <QLabel>
 #include <memory>
 
-#include "app/about2.h"
+#include "app/about_dialog.h"
 #include "app/colour_list.h"
-#include "app/config1.h"
+#include "app/config_window.h"
 #include "app/font_list.h"
 #include "app/form_placement.h"
 #include "app/long_timer.h"
@@ -44,7 +44,7 @@ struct FakeDialogs : FormDialogs {
     QString folderAnswer, fileAnswer;
     QStringList folderTitles;
     QList<bool> newFolderButtons;
-    QList<FileDialogSpec> fileSpecs;
+    QList<FileDialogRequest> fileSpecs;
     QString tooltipAtInformation;
     std::function<void()> onInformation;
 
@@ -62,11 +62,11 @@ struct FakeDialogs : FormDialogs {
         newFolderButtons << newFolderButton;
         return folderAnswer;
     }
-    QString openFile(QWidget*, const FileDialogSpec& request) override {
+    QString openFile(QWidget*, const FileDialogRequest& request) override {
         fileSpecs << request;
         return fileAnswer;
     }
-    QString saveFile(QWidget*, const FileDialogSpec& request) override {
+    QString saveFile(QWidget*, const FileDialogRequest& request) override {
         fileSpecs << request;
         return fileAnswer;
     }
@@ -104,14 +104,14 @@ class AppTest : public QObject {
     QString folder() const { return dir_->path() + "/"; }
     QString defaultIni() const { return folder() + "default.ini"; }
 
-    std::unique_ptr<TForm1> makeForm(bool tray = false) {
+    std::unique_ptr<ConfigWindow> makeForm(bool tray = false) {
         FormEnvironment env;
         env.exeFolder = folder();
         env.placementPath = folder() + "FORM.INI";
         env.trayAvailable = tray;
         auto d = std::make_unique<FakeDialogs>();
         dialogs_ = d.get();
-        return std::make_unique<TForm1>(env, std::move(d));
+        return std::make_unique<ConfigWindow>(env, std::move(d));
     }
 
 private slots:
@@ -123,7 +123,7 @@ private slots:
 
     void freshWindowShowsInitialValues() {
         auto f = makeForm();
-        f->FormCreate({"pixmarsh"});
+        f->startUp({"pixmarsh"});
         QCOMPARE(f->windowTitle(), QString("Pixmarsh Configuration"));
         QCOMPARE(f->resizemethod->currentText(), QString(" "));
         QCOMPARE(f->resizemethod->count(), 12);
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(!QFile::exists(defaultIni()));
         // Tray menu in its order.
         QStringList tray;
-        for (QAction* a : f->traypopup->actions()) tray << (a->isSeparator() ? "-" : a->text());
+        for (QAction* a : f->trayMenu->actions()) tray << (a->isSeparator() ? "-" : a->text());
         QCOMPARE(tray, QStringList({"&Start Timer", "S&top Timer", "&Properties", "E&xit", "-", "&About"}));
     }
 
@@ -186,7 +186,7 @@ private slots:
             if (c->isEditable()) c->setEditText("");
         for (QCheckBox* c : f->findChildren<QCheckBox*>()) c->setChecked(false);
         const QString path = folder() + "blank.ini";
-        f->saveprofile(path);
+        f->saveProfile(path);
         QCOMPARE(readAll(path), QByteArray("keepdimensionratio=false\r\ncolordepth=\"\"\r\nresamplemethod=\"none\"\r\n"
                                            "textcolor=\"000000\"\r\ntextfont=\"\"\r\n\"\"\r\n"));
     }
@@ -195,7 +195,7 @@ private slots:
         auto f = makeForm();
         const QString path = folder() + "mine.ini";
         dialogs_->fileAnswer = path;
-        f->SaveProfile1->trigger();
+        f->saveProfileAction->trigger();
         QCOMPARE(dialogs_->fileSpecs.size(), 1);
         QCOMPARE(dialogs_->fileSpecs[0].title, QString("Save Profile File"));
         QCOMPARE(dialogs_->fileSpecs[0].proposedName, QString("default.ini"));
@@ -211,7 +211,7 @@ private slots:
         QVERIFY(!QFile::exists(defaultIni()));  // only the chosen file is written
 
         dialogs_->fileAnswer.clear();  // Cancel
-        f->SaveProfile1->trigger();
+        f->saveProfileAction->trigger();
         QCOMPARE(dialogs_->informations.size(), 1);
     }
 
@@ -230,7 +230,7 @@ private slots:
                                               "interval=\"5\"\r\ndirectory=\"/tmp/in/\"\r\nsearchfor=\"*.jpg\"\r\n"
                                               "orientation=\"left90\"\r\nretainoriginaldate\r\n"));
         dialogs_->fileAnswer = full;
-        f->LoadProfiles1->trigger();
+        f->loadProfileAction->trigger();
         QCOMPARE(dialogs_->fileSpecs[0].title, QString("Load Profile File"));
         QCOMPARE(dialogs_->informations, QStringList{"Profile Loaded"});
         QCOMPARE(f->resizemethod->currentText(), QString("downsizebypixel"));
@@ -266,7 +266,7 @@ private slots:
         const QString bare = folder() + "bare.ini";
         writeText(bare, "textfont=\"No Such Font Anywhere\"\n");
         dialogs_->fileAnswer = bare;
-        f->LoadProfiles1->trigger();
+        f->loadProfileAction->trigger();
         QCOMPARE(f->quality->text(), QString("70"));
         QCOMPARE(f->interval->value(), 60);
         QCOMPARE(f->textsize->value(), 12);
@@ -286,13 +286,13 @@ private slots:
         // "Arial", the engine's default, is offered through its metric-compatible
         // face, so a profile naming it keeps it across a load and a save.
         writeText(bare, "textfont=\"arial\"\n");
-        f->LoadProfiles1->trigger();
+        f->loadProfileAction->trigger();
         QCOMPARE(f->textfont->selectedName(), QString("Arial"));
         QCOMPARE(dialogs_->informations.size(), 3);
 
         // A file that exists but cannot be read: the error, no message, no change.
         dialogs_->fileAnswer = folder();  // a folder
-        f->LoadProfiles1->trigger();
+        f->loadProfileAction->trigger();
         QCOMPARE(dialogs_->informations.size(), 3);
         QCOMPARE(dialogs_->errors.size(), 1);
         QCOMPARE(f->interval->value(), 60);
@@ -332,16 +332,16 @@ private slots:
     void folderPickersAppendASeparator() {
         auto f = makeForm();
         dialogs_->folderAnswer = "/data/in";
-        f->BitBtn1->click();
+        f->directoryButton->click();
         QCOMPARE(f->directory->text(), QString("/data/in/"));
         dialogs_->folderAnswer = "/";  // the root already ends in a separator
-        f->BitBtn3->click();
+        f->saveInButton->click();
         QCOMPARE(f->savein->currentText(), QString("//"));
         dialogs_->folderAnswer = "/keep";
-        f->BitBtn2->click();
+        f->moveOriginalToButton->click();
         QCOMPARE(f->moveoriginalto->currentText(), QString("/keep/"));
         dialogs_->folderAnswer.clear();  // Cancel
-        f->BitBtn1->click();
+        f->directoryButton->click();
         QCOMPARE(f->directory->text(), QString("/data/in/"));
         QCOMPARE(dialogs_->folderTitles, QStringList(4, "Search For Files in Directory"));
         QCOMPARE(dialogs_->newFolderButtons, QList<bool>({false, true, true, false}));
@@ -350,7 +350,7 @@ private slots:
     void startAndStopTimer() {
         auto f = makeForm();
         f->interval->setValue(2);
-        f->StartTimer1->trigger();
+        f->startTimerAction->trigger();
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
         QVERIFY(f->timer()->isEnabled());
         QCOMPARE(f->timer()->period(), int64_t(120000));
@@ -363,20 +363,20 @@ private slots:
                  }());
         QVERIFY(fileLines(defaultIni()).contains("interval=\"2\""));
 
-        f->StopTimer1->trigger();
+        f->stopTimerAction->trigger();
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOff));
         QVERIFY(!f->timer()->isEnabled());
 
         f->interval->setValue(86400);
-        f->StartTimer1->trigger();
+        f->startTimerAction->trigger();
         QCOMPARE(f->timer()->period(), int64_t(5184000000));
         QVERIFY(f->timer()->remaining() > int64_t(0x7FFFFFFF));
-        f->StopTimer1->trigger();
+        f->stopTimerAction->trigger();
 
         // A default profile that cannot be written: the error, nothing changes.
         QVERIFY(QFile::remove(defaultIni()));
         QVERIFY(QDir().mkdir(defaultIni()));
-        f->StartTimer1->trigger();
+        f->startTimerAction->trigger();
         QCOMPARE(dialogs_->errors.size(), 1);
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOff));
         QVERIFY(!f->timer()->isEnabled());
@@ -411,7 +411,7 @@ private slots:
 
         auto f = makeForm();
         dialogs_->fileAnswer = folder() + "demo.ini";
-        f->LoadProfiles1->trigger();
+        f->loadProfileAction->trigger();
         f->savein->setEditText("[Source Directory]/done/");
 
         QString tooltipDuringRun;
@@ -419,7 +419,7 @@ private slots:
         dialogs_->onInformation = [&] { dialogs_->tooltipAtInformation = f->tooltip(); };
         QElapsedTimer clock;
         clock.start();
-        f->BitBtn4->click();
+        f->testNowButton->click();
         const qint64 ms = clock.elapsed();
         qInfo("Test Now on the samples: %lld ms", ms);
 
@@ -431,7 +431,7 @@ private slots:
         QVERIFY(f->timer()->isEnabled());
         QCOMPARE(f->timer()->period(), int64_t(1000));  // Start Timer never used
         QVERIFY(!f->isRunning());
-        QVERIFY(f->BitBtn4->isEnabled());
+        QVERIFY(f->testNowButton->isEnabled());
         for (const char* out : {"garden_s.jpg", "shapes_s.jpeg", "swirl_s.jpg"})
             QVERIFY2(QFile::exists(folder() + "in/done/" + out), out);
         QVERIFY(!QFile::exists(folder() + "in/done/tiny_s.jpg"));  // 2 x 2 pixels: skipped
@@ -440,7 +440,7 @@ private slots:
         for (const std::string& l : f->formLines()) want << QString::fromStdString(l);
         QCOMPARE(fileLines(defaultIni()), want);
         QVERIFY(want.contains("savein=\"[Source Directory]/done/\""));
-        f->StopTimer1->trigger();
+        f->stopTimerAction->trigger();
     }
 
     void testNowErrorKeepsProcessing() {
@@ -451,18 +451,18 @@ private slots:
         f->directory->setText(folder() + "in/");
         f->imageformat->setEditText("jpg");
         f->savein->setEditText("[Source Directory]/blocker/");
-        f->BitBtn4->click();
+        f->testNowButton->click();
         QCOMPARE(dialogs_->errors.size(), 1);
         QVERIFY(!dialogs_->informations.contains("Test Completed"));
         QCOMPARE(f->tooltip(), QString(kTooltipProcessing));
         QVERIFY(!f->timer()->isEnabled());
-        QVERIFY(f->BitBtn4->isEnabled());
+        QVERIFY(f->testNowButton->isEnabled());
         // Start Timer brings it back.
-        f->StartTimer1->trigger();
+        f->startTimerAction->trigger();
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
         // A tick's run that fails opens no box: the tooltip stays at
         // Processing, the timer off, and the status bar names the cause.
-        f->TimerTimer();
+        f->timerTick();
         QCOMPARE(dialogs_->errors.size(), 1);
         QCOMPARE(f->tooltip(), QString(kTooltipProcessing));
         QVERIFY(!f->timer()->isEnabled());
@@ -473,17 +473,17 @@ private slots:
         QDir().mkpath(folder() + "empty");
         auto f = makeForm();
         f->directory->setText(folder() + "empty");
-        f->BitBtn4->click();
+        f->testNowButton->click();
         QCOMPARE(dialogs_->informations, QStringList{"Test Completed"});
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
-        f->StopTimer1->trigger();
+        f->stopTimerAction->trigger();
     }
 
     void startArgument() {
         {  // START in capitals: loaded, written back in the form's order, timer on
             writeText(defaultIni(), "minwidth=\"5\"\r\ninterval=\"3\"\r\nquality=\"90\"\r\n");
             auto f = makeForm();
-            f->FormCreate({"pixmarsh", "START"});
+            f->startUp({"pixmarsh", "START"});
             QCOMPARE(f->quality->text(), QString("90"));
             QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
             QVERIFY(f->timer()->isEnabled());
@@ -495,7 +495,7 @@ private slots:
         {  // no default profile: created from the initial values, 1 minute
             QVERIFY(QFile::remove(defaultIni()));
             auto f = makeForm();
-            f->FormCreate({"pixmarsh", "start"});
+            f->startUp({"pixmarsh", "start"});
             QVERIFY(fileLines(defaultIni()).contains("interval=\"1\""));
             QCOMPARE(f->timer()->period(), int64_t(60000));
             QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
@@ -503,7 +503,7 @@ private slots:
         {  // any other argument: loaded, not written, timer off
             writeText(defaultIni(), "interval=\"7\"\r\n");
             auto f = makeForm();
-            f->FormCreate({"pixmarsh", "started"});
+            f->startUp({"pixmarsh", "started"});
             QCOMPARE(f->interval->value(), 7);
             QCOMPARE(f->tooltip(), QString(kTooltipTimerOff));
             QVERIFY(!f->timer()->isEnabled());
@@ -513,7 +513,7 @@ private slots:
             QVERIFY(QFile::remove(defaultIni()));
             QVERIFY(QDir().mkdir(defaultIni()));
             auto f = makeForm();
-            f->FormCreate({"pixmarsh", "start"});
+            f->startUp({"pixmarsh", "start"});
             QCOMPARE(dialogs_->errors.size(), 1);
             QCOMPARE(f->tooltip(), QString(kTooltipTimerOff));
             QCOMPARE(f->interval->value(), 1);
@@ -589,42 +589,42 @@ private slots:
 
     void closeHidesIntoTheTrayAndExitAsks() {
         auto f = makeForm(true);
-        f->FormCreate({"pixmarsh"});
+        f->startUp({"pixmarsh"});
         f->show();
-        f->StartTimer1->trigger();
+        f->startTimerAction->trigger();
         QVERIFY(!f->close());  // the close button hides
         QVERIFY(!f->isVisible());
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
         QVERIFY(f->timer()->isEnabled());
-        QCOMPARE(f->trayicon()->toolTip(), QString(kTooltipTimerOn));
+        QCOMPARE(f->trayIcon()->toolTip(), QString(kTooltipTimerOn));
 
         // A double-click shows the settings of default.ini again.
         f->quality->setText("12");
-        f->trayiconDblClick();
+        f->trayDoubleClicked();
         QVERIFY(f->isVisible());
         QCOMPARE(f->quality->text(), QString("70"));
 
         // File > Exit saves and hides.
         f->quality->setText("33");
-        f->Exit2->trigger();
+        f->exitAction->trigger();
         QVERIFY(!f->isVisible());
         QVERIFY(fileLines(defaultIni()).contains("quality=\"33\""));
-        f->ShowForm1->trigger();
+        f->showWindowAction->trigger();
         QVERIFY(f->isVisible());
         QCOMPARE(f->quality->text(), QString("33"));  // Properties reloads nothing
 
         const QByteArray before = readAll(defaultIni());
         f->quality->setText("44");
         dialogs_->confirmAnswer = false;
-        f->Exit1->trigger();
+        f->trayExitAction->trigger();
         QCOMPARE(dialogs_->confirms, QStringList{"Do You Want to Exit?"});
         QCOMPARE(dialogs_->quits, 0);
         dialogs_->confirmAnswer = true;
-        f->Exit1->trigger();
+        f->trayExitAction->trigger();
         QCOMPARE(dialogs_->quits, 1);
         QCOMPARE(readAll(defaultIni()), before);  // Tray > Exit writes no profile
         QVERIFY(dialogs_->informations.isEmpty());
-        f->StopTimer1->trigger();
+        f->stopTimerAction->trigger();
     }
 
     void withoutATrayCloseMinimisesAndSaysSoOnce() {
@@ -635,7 +635,7 @@ private slots:
         QVERIFY(f->isVisible());
         QTRY_VERIFY(f->isMinimized());
         QCOMPARE(dialogs_->informations.size(), 1);
-        f->ShowForm1Click();
+        f->showWindow();
         QVERIFY(!f->close());
         QCOMPARE(dialogs_->informations.size(), 1);
         // The tray's commands are reachable from the window.
@@ -647,11 +647,11 @@ private slots:
 
     void aboutBoxAndHelp() {
         auto f = makeForm();
-        f->FormCreate({"pixmarsh"});
-        Taboutbox* about = f->aboutbox();
+        f->startUp({"pixmarsh"});
+        AboutDialog* about = f->aboutDialog();
         QVERIFY(!about->isVisible());
         QCOMPARE(about->version->text(), QString("Version 1.0"));
-        f->About2->trigger();
+        f->aboutAction->trigger();
         QVERIFY(about->isVisible());
         QVERIFY(!about->isModal());
         QCOMPARE(about->windowTitle(), QString("About Pixmarsh"));
@@ -660,16 +660,16 @@ private slots:
         QVERIFY(!about->copytag->text().isEmpty());
         const QString memo = about->memotag->toPlainText();
         QVERIFY(!memo.isEmpty());
-        f->About1->trigger();  // again while open: refilled, not doubled
+        f->trayAboutAction->trigger();  // again while open: refilled, not doubled
         QCOMPARE(about->memotag->toPlainText(), memo);
-        about->BitBtn1->click();
+        about->closeButton->click();
         QVERIFY(!about->isVisible());
 
-        f->Content1->trigger();
+        f->helpContentAction->trigger();
         QCOMPARE(dialogs_->documents, QStringList{folder() + "quorvel.chm"});
         QVERIFY(QFile::exists(PIXMARSH_APP_FOLDER "/quorvel.chm"));
     }
 };
 
 QTEST_MAIN(AppTest)
-#include "config1_test.moc"
+#include "config_window_test.moc"

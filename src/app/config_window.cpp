@@ -1,4 +1,4 @@
-#include "app/config1.h"
+#include "app/config_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +21,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 
-#include "app/about2.h"
+#include "app/about_dialog.h"
 #include "app/app_icon.h"
 #include "app/colour_list.h"
 #include "app/font_list.h"
@@ -134,7 +134,7 @@ FormEnvironment desktopEnvironment() {
 // The scheduler's moments as the window shows them.
 class WindowSchedulerView : public SchedulerView {
 public:
-    explicit WindowSchedulerView(TForm1& form) : form_(form) {}
+    explicit WindowSchedulerView(ConfigWindow& form) : form_(form) {}
     void runStarting() override {
         form_.timer_->setEnabled(false);
         form_.setTooltip(kTooltipProcessing);
@@ -146,10 +146,10 @@ public:
     }
 
 private:
-    TForm1& form_;
+    ConfigWindow& form_;
 };
 
-TForm1::TForm1(const FormEnvironment& env, std::unique_ptr<FormDialogs> dialogs, QWidget* parent)
+ConfigWindow::ConfigWindow(const FormEnvironment& env, std::unique_ptr<FormDialogs> dialogs, QWidget* parent)
     : QMainWindow(parent), env_(env), dialogs_(std::move(dialogs)) {
     setObjectName("Form1");
     setWindowTitle("Pixmarsh Configuration");
@@ -159,27 +159,27 @@ TForm1::TForm1(const FormEnvironment& env, std::unique_ptr<FormDialogs> dialogs,
 
     timer_ = new LongTimer(this);
     timer_->setObjectName("timer");
-    connect(timer_, &LongTimer::tick, this, [this] { TimerTimer(); });
+    connect(timer_, &LongTimer::tick, this, [this] { timerTick(); });
 
-    trayicon_ = new QSystemTrayIcon(pixmarshIcon(), this);
-    trayicon_->setObjectName("trayicon");
-    trayicon_->setContextMenu(traypopup);
-    connect(trayicon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::DoubleClick) trayiconDblClick();
+    trayIcon_ = new QSystemTrayIcon(pixmarshIcon(), this);
+    trayIcon_->setObjectName("trayIcon");
+    trayIcon_->setContextMenu(trayMenu);
+    connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+        if (why == QSystemTrayIcon::DoubleClick) trayDoubleClicked();
     });
     stateLabel_ = new QLabel(this);
     stateLabel_->setObjectName("stateLabel");
     if (!env_.trayAvailable) {
         // Without a notification area the tray's menu and tooltip live in the window.
-        menuBar()->addMenu(traypopup)->setText("&Tray");
+        menuBar()->addMenu(trayMenu)->setText("&Tray");
         statusBar()->addPermanentWidget(stateLabel_);
     } else {
         stateLabel_->hide();
     }
     setTooltip(kTooltipTimerOff);
-    if (env_.trayAvailable) trayicon_->show();
+    if (env_.trayAvailable) trayIcon_->show();
 
-    aboutbox_ = std::make_unique<Taboutbox>();
+    aboutDialog_ = std::make_unique<AboutDialog>();
     // Settle the layout with the menus in place, so the placement works with
     // the size the window will really have.
     layout()->activate();
@@ -187,14 +187,14 @@ TForm1::TForm1(const FormEnvironment& env, std::unique_ptr<FormDialogs> dialogs,
     restorePlacement();
 }
 
-TForm1::~TForm1() {
+ConfigWindow::~ConfigWindow() {
     FormPlacement p;
     p.rect = normalGeometry().isValid() ? normalGeometry() : geometry();
     p.maximized = isMaximized();
     writeFormPlacement(env_.placementPath, p);
 }
 
-void TForm1::buildControls() {
+void ConfigWindow::buildControls() {
     auto* tabs = new QTabWidget(this);
     auto* page = new QWidget(tabs);
     tabs->addTab(page, "Configuration Module");
@@ -236,15 +236,15 @@ void TForm1::buildControls() {
     interval = new SpinEdit(1, 86400, manipulation);
     interval->setObjectName("interval");
     interval->setValue(1);
-    BitBtn4 = makeButton(manipulation, "BitBtn4", "Test Now");
-    mf->addRow("Interval (Mins)", row(manipulation, {interval, BitBtn4}));
+    testNowButton = makeButton(manipulation, "testNowButton", "Test Now");
+    mf->addRow("Interval (Mins)", row(manipulation, {interval, testNowButton}));
     searchfor = makeList(manipulation, "searchfor",
                          {"*.*", "*.jpg", "*.jpeg", "*.bmp", "*.gif", "*.png", "*.tiff", "*.tif"}, "*.*");
     recursive = makeCheck(manipulation, "recursive", "Recursive", false);
     mf->addRow("Search For", row(manipulation, {searchfor, recursive}));
     directory = makeEdit(manipulation, "directory");
-    BitBtn1 = makeButton(manipulation, "BitBtn1", "Search");
-    mf->addRow("Directory", row(manipulation, {directory, BitBtn1}));
+    directoryButton = makeButton(manipulation, "directoryButton", "Search");
+    mf->addRow("Directory", row(manipulation, {directory, directoryButton}));
     orientation = makeList(manipulation, "orientation",
                            {"", "rotateleft90", "rotateright90", "rotate180", "flipdown", "flipleft"}, "");
     mf->addRow("Image Orientation", orientation);
@@ -301,11 +301,11 @@ void TForm1::buildControls() {
     dpi = makeNumber(saving, "dpi", 0, 10000, "72");
     sf->addRow("DPI", dpi);
     savein = makeList(saving, "savein", {"", "[Source Directory]/"}, "");
-    BitBtn3 = makeButton(saving, "BitBtn3", "Search");
-    sf->addRow("Save Processed In", row(saving, {savein, BitBtn3}));
+    saveInButton = makeButton(saving, "saveInButton", "Search");
+    sf->addRow("Save Processed In", row(saving, {savein, saveInButton}));
     moveoriginalto = makeList(saving, "moveoriginalto", {"", "[Source Directory]/"}, "");
-    BitBtn2 = makeButton(saving, "BitBtn2", "Search");
-    sf->addRow("Save Original In", row(saving, {moveoriginalto, BitBtn2}));
+    moveOriginalToButton = makeButton(saving, "moveOriginalToButton", "Search");
+    sf->addRow("Save Original In", row(saving, {moveoriginalto, moveOriginalToButton}));
     retainoriginaldate = makeCheck(saving, "retainoriginaldate", "Retain Original File Date", true);
     sf->addRow(retainoriginaldate);
     deleteoriginal = makeCheck(saving, "deleteoriginal", "Delete Original", false);
@@ -322,48 +322,48 @@ void TForm1::buildControls() {
     info->setObjectName("productInfo");
     statusBar()->addWidget(info, 1);
 
-    connect(brightnesstrack, &QSlider::valueChanged, this, [this] { brightnesstrackChange(); });
-    connect(contrasttrack, &QSlider::valueChanged, this, [this] { contrasttrackChange(); });
-    connect(brightness, &NumberEdit::exited, this, [this] { brightnessExit(); });
-    connect(contrast, &NumberEdit::exited, this, [this] { contrastExit(); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    connect(brightnesstrack, &QSlider::valueChanged, this, [this] { brightnessSliderMoved(); });
+    connect(contrasttrack, &QSlider::valueChanged, this, [this] { contrastSliderMoved(); });
+    connect(brightness, &NumberEdit::exited, this, [this] { brightnessEdited(); });
+    connect(contrast, &NumberEdit::exited, this, [this] { contrastEdited(); });
+    connect(directoryButton, &QPushButton::clicked, this, [this] { pickDirectory(); });
+    connect(moveOriginalToButton, &QPushButton::clicked, this, [this] { pickMoveOriginalTo(); });
+    connect(saveInButton, &QPushButton::clicked, this, [this] { pickSaveIn(); });
+    connect(testNowButton, &QPushButton::clicked, this, [this] { testNow(); });
 
     // The designed client size, or what the controls need when that is more.
     ensurePolished();
     resize(QSize(741, 554).expandedTo(minimumSizeHint()));
 }
 
-void TForm1::buildMenus() {
-    auto action = [this](QMenu* menu, const char* name, const char* text, void (TForm1::*handler)()) {
+void ConfigWindow::buildMenus() {
+    auto action = [this](QMenu* menu, const char* name, const char* text, void (ConfigWindow::*handler)()) {
         QAction* a = menu->addAction(text);
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         return a;
     };
     QMenu* file = menuBar()->addMenu("&File");
-    LoadProfiles1 = action(file, "LoadProfiles1", "&Load Profile", &TForm1::LoadProfiles1Click);
-    SaveProfile1 = action(file, "SaveProfile1", "&Save Profile", &TForm1::SaveProfile1Click);
+    loadProfileAction = action(file, "loadProfileAction", "&Load Profile", &ConfigWindow::loadProfileFromDialog);
+    saveProfileAction = action(file, "saveProfileAction", "&Save Profile", &ConfigWindow::saveProfileFromDialog);
     file->addSeparator()->setObjectName("N3");
-    Exit2 = action(file, "Exit2", "E&xit", &TForm1::Exit2Click);
+    exitAction = action(file, "exitAction", "E&xit", &ConfigWindow::exitFromMenu);
     QMenu* help = menuBar()->addMenu("&Help");
-    Content1 = action(help, "Content1", "&Content", &TForm1::Content1Click);
+    helpContentAction = action(help, "helpContentAction", "&Content", &ConfigWindow::showHelp);
     help->addSeparator()->setObjectName("N2");
-    About2 = action(help, "About2", "&About", &TForm1::About2Click);
+    aboutAction = action(help, "aboutAction", "&About", &ConfigWindow::aboutFromMenu);
 
-    traypopup = new QMenu(this);
-    traypopup->setObjectName("traypopup");
-    StartTimer1 = action(traypopup, "StartTimer1", "&Start Timer", &TForm1::StartTimer1Click);
-    StopTimer1 = action(traypopup, "StopTimer1", "S&top Timer", &TForm1::StopTimer1Click);
-    ShowForm1 = action(traypopup, "ShowForm1", "&Properties", &TForm1::ShowForm1Click);
-    Exit1 = action(traypopup, "Exit1", "E&xit", &TForm1::Exit1Click);
-    traypopup->addSeparator()->setObjectName("N1");
-    About1 = action(traypopup, "About1", "&About", &TForm1::About1Click);
+    trayMenu = new QMenu(this);
+    trayMenu->setObjectName("trayMenu");
+    startTimerAction = action(trayMenu, "startTimerAction", "&Start Timer", &ConfigWindow::startTimer);
+    stopTimerAction = action(trayMenu, "stopTimerAction", "S&top Timer", &ConfigWindow::stopTimer);
+    showWindowAction = action(trayMenu, "showWindowAction", "&Properties", &ConfigWindow::showWindow);
+    trayExitAction = action(trayMenu, "trayExitAction", "E&xit", &ConfigWindow::exitFromTray);
+    trayMenu->addSeparator()->setObjectName("N1");
+    trayAboutAction = action(trayMenu, "trayAboutAction", "&About", &ConfigWindow::aboutFromTray);
 }
 
-void TForm1::restorePlacement() {
+void ConfigWindow::restorePlacement() {
     // Designed position: the designed size, centred on the screen.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->geometry().size() : QSize(1024, 768);
@@ -375,30 +375,30 @@ void TForm1::restorePlacement() {
     placedMaximized_ = p.maximized;
 }
 
-void TForm1::showPlaced() {
+void ConfigWindow::showPlaced() {
     if (placedMaximized_)
         showMaximized();
     else
         show();
 }
 
-void TForm1::FormCreate(const QStringList& args) {
+void ConfigWindow::startUp(const QStringList& args) {
     const QString def = defaultProfilePath();
     if (fileexists(ss(def))) {
         try {
-            loadprofile(def);
+            loadProfile(def);
         } catch (const std::exception& e) {
             showError(e);  // start-up goes on with the initial values
             return;
         }
     }
-    if (args.size() > 1 && args[1].compare("start", Qt::CaseInsensitive) == 0) StartTimer1Click();
+    if (args.size() > 1 && args[1].compare("start", Qt::CaseInsensitive) == 0) startTimer();
     versionText_ = kVersionText;
 }
 
 // ---- profile binding ----
 
-void TForm1::toModel() {
+void ConfigWindow::toModel() {
     FormModel& m = model_;
     m.resizemethod = ss(resizemethod->currentText());
     m.width = ss(width->text());
@@ -440,7 +440,7 @@ void TForm1::toModel() {
     m.deleteoriginal = deleteoriginal->isChecked();
 }
 
-void TForm1::fromModel() {
+void ConfigWindow::fromModel() {
     const FormModel& m = model_;
     setListText(resizemethod, m.resizemethod);
     width->setText(qs(m.width));
@@ -482,34 +482,34 @@ void TForm1::fromModel() {
     contrasttrack->setValue(m.contrasttrack);
 }
 
-void TForm1::saveprofile(const QString& path) {
+void ConfigWindow::saveProfile(const QString& path) {
     toModel();
-    pix::saveprofile(model_, ss(path));
+    pix::saveProfile(model_, ss(path));
 }
 
-void TForm1::loadprofile(const QString& path) {
+void ConfigWindow::loadProfile(const QString& path) {
     toModel();  // a font the list lacks keeps the current selection
-    pix::loadprofile(model_, ss(path));  // throws before any control changes
+    pix::loadProfile(model_, ss(path));  // throws before any control changes
     fromModel();
 }
 
 // ---- scheduler ----
 
-void TForm1::setTooltip(const QString& text) {
+void ConfigWindow::setTooltip(const QString& text) {
     tooltip_ = text;
-    trayicon_->setToolTip(text);
+    trayIcon_->setToolTip(text);
     stateLabel_->setText(text);
 }
 
-void TForm1::doprocess() {
-    RunGuard guard(running_, BitBtn4);
+void ConfigWindow::scanAndRun() {
+    RunGuard guard(running_, testNowButton);
     WindowSchedulerView view(*this);
-    pix::doprocess(engine_, ss(defaultProfilePath()), ss(env_.exeFolder), hasFlag(model_.lines, "recursive"), view);
+    pix::scanAndRun(engine_, ss(defaultProfilePath()), ss(env_.exeFolder), hasFlag(model_.lines, "recursive"), view);
 }
 
-void TForm1::StartTimer1Click() {
+void ConfigWindow::startTimer() {
     try {
-        saveprofile(defaultProfilePath());
+        saveProfile(defaultProfilePath());
     } catch (const std::exception& e) {
         showError(e);  // the timer and the tooltip stay as they were
         return;
@@ -520,15 +520,15 @@ void TForm1::StartTimer1Click() {
     timer_->setEnabled(true);
 }
 
-void TForm1::StopTimer1Click() {
+void ConfigWindow::stopTimer() {
     setTooltip(kTooltipTimerOff);
     timer_->setEnabled(false);
 }
 
-void TForm1::TimerTimer() {
+void ConfigWindow::timerTick() {
     if (running_) return;  // a tick that reaches a run's event pass waits for the next period
     try {
-        doprocess();
+        scanAndRun();
     } catch (const std::exception& e) {
         // The timer stays off and the tooltip says Processing until Start Timer;
         // no box interrupts an unattended run, the status bar keeps the cause.
@@ -536,16 +536,16 @@ void TForm1::TimerTimer() {
     }
 }
 
-void TForm1::BitBtn4Click() {
+void ConfigWindow::testNow() {
     if (running_) return;  // pressed again during the run's event pass
     try {
-        saveprofile(defaultProfilePath());
+        saveProfile(defaultProfilePath());
     } catch (const std::exception& e) {
         showError(e);
         return;
     }
     try {
-        doprocess();
+        scanAndRun();
     } catch (const std::exception& e) {
         showError(e);
         return;
@@ -555,33 +555,33 @@ void TForm1::BitBtn4Click() {
 
 // ---- shell ----
 
-void TForm1::trayiconDblClick() {
+void ConfigWindow::trayDoubleClicked() {
     const QString def = defaultProfilePath();
     if (fileexists(ss(def))) {
         try {
-            loadprofile(def);
+            loadProfile(def);
         } catch (const std::exception& e) {
             showError(e);
             return;
         }
     }
-    ShowForm1Click();
+    showWindow();
 }
 
-void TForm1::ShowForm1Click() {
+void ConfigWindow::showWindow() {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
 }
 
-void TForm1::Exit1Click() {
+void ConfigWindow::exitFromTray() {
     if (dialogs_->confirm(this, "Do You Want to Exit?")) dialogs_->quit();
 }
 
-void TForm1::Exit2Click() {
+void ConfigWindow::exitFromMenu() {
     try {
-        saveprofile(defaultProfilePath());
+        saveProfile(defaultProfilePath());
     } catch (const std::exception& e) {
         showError(e);  // the window stays visible
         return;
@@ -589,7 +589,7 @@ void TForm1::Exit2Click() {
     putAway();
 }
 
-void TForm1::putAway() {
+void ConfigWindow::putAway() {
     if (env_.trayAvailable) {
         hide();
         return;
@@ -604,21 +604,21 @@ void TForm1::putAway() {
     }
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void ConfigWindow::closeEvent(QCloseEvent* event) {
     event->ignore();  // the program lives on in the tray; only Tray > Exit ends it
     putAway();
 }
 
-void TForm1::About1Click() { aboutbox_->showAbout(versionText_, this); }
-void TForm1::About2Click() { aboutbox_->showAbout(versionText_, this); }
+void ConfigWindow::aboutFromTray() { aboutDialog_->showAbout(versionText_, this); }
+void ConfigWindow::aboutFromMenu() { aboutDialog_->showAbout(versionText_, this); }
 
-void TForm1::Content1Click() { dialogs_->openDocument(env_.exeFolder + "quorvel.chm"); }
+void ConfigWindow::showHelp() { dialogs_->openDocument(env_.exeFolder + "quorvel.chm"); }
 
-void TForm1::showError(const std::exception& e) { dialogs_->error(this, QString::fromUtf8(e.what())); }
+void ConfigWindow::showError(const std::exception& e) { dialogs_->error(this, QString::fromUtf8(e.what())); }
 
 // ---- controls ----
 
-void TForm1::pickFolderInto(QWidget* target, bool newFolderButton) {
+void ConfigWindow::pickFolderInto(QWidget* target, bool newFolderButton) {
     const QString folder = dialogs_->pickFolder(this, kFolderDialogTitle, newFolderButton);
     if (folder.isEmpty()) return;
     const QString text = folder + "/";  // appended whatever the path ends with
@@ -628,15 +628,15 @@ void TForm1::pickFolderInto(QWidget* target, bool newFolderButton) {
         list->setEditText(text);
 }
 
-void TForm1::BitBtn1Click() { pickFolderInto(directory, false); }
-void TForm1::BitBtn3Click() { pickFolderInto(savein, true); }
-void TForm1::BitBtn2Click() { pickFolderInto(moveoriginalto, true); }
+void ConfigWindow::pickDirectory() { pickFolderInto(directory, false); }
+void ConfigWindow::pickSaveIn() { pickFolderInto(savein, true); }
+void ConfigWindow::pickMoveOriginalTo() { pickFolderInto(moveoriginalto, true); }
 
-void TForm1::LoadProfiles1Click() {
+void ConfigWindow::loadProfileFromDialog() {
     const QString path = dialogs_->openFile(this, {"Load Profile File", "default.ini", "*.ini", "ini"});
     if (path.isEmpty()) return;
     try {
-        loadprofile(path);
+        loadProfile(path);
     } catch (const std::exception& e) {
         showError(e);
         return;
@@ -644,11 +644,11 @@ void TForm1::LoadProfiles1Click() {
     dialogs_->information(this, "Profile Loaded");
 }
 
-void TForm1::SaveProfile1Click() {
+void ConfigWindow::saveProfileFromDialog() {
     const QString path = dialogs_->saveFile(this, {"Save Profile File", "default.ini", "*.ini", "ini"});
     if (path.isEmpty()) return;
     try {
-        saveprofile(path);
+        saveProfile(path);
     } catch (const std::exception& e) {
         showError(e);
         return;
@@ -656,13 +656,13 @@ void TForm1::SaveProfile1Click() {
     dialogs_->information(this, "Profile Saved");
 }
 
-void TForm1::brightnesstrackChange() { brightness->setText(QString::number(brightnesstrack->value())); }
-void TForm1::contrasttrackChange() { contrast->setText(QString::number(contrasttrack->value())); }
+void ConfigWindow::brightnessSliderMoved() { brightness->setText(QString::number(brightnesstrack->value())); }
+void ConfigWindow::contrastSliderMoved() { contrast->setText(QString::number(contrasttrack->value())); }
 
-void TForm1::brightnessExit() {
+void ConfigWindow::brightnessEdited() {
     brightnesstrack->setValue(trackPositionFor(ss(brightness->text()), brightnesstrack->value()));
 }
-void TForm1::contrastExit() {
+void ConfigWindow::contrastEdited() {
     contrasttrack->setValue(trackPositionFor(ss(contrast->text()), contrasttrack->value()));
 }
 
