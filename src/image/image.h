@@ -29,6 +29,10 @@ struct Image {
     int32_t ydpi = 300;
     uint32_t background = 0xFFFFFF;  // 0xBBGGRR, the colour used to blank and clear
     EncodingParams params;
+    // Set by a reader whose file ended before the last row (or held no coded
+    // data at all): the rows it could not decode are filled, and the engine
+    // treats the input as damaged and never deletes it.
+    bool dataEndedEarly = false;
 
     size_t stride() const { return rowBytes(layout, width); }
     uint8_t* row(int32_t y) { return pixels.data() + size_t(y) * stride(); }

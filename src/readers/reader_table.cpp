@@ -47,6 +47,7 @@ bool loadImage(const std::string& path, Image& img) {
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw Error(msgCannotOpen(path));
     img.params.resetMetadata();
+    img.dataEndedEarly = false;
     try {
         read(data.data(), data.size(), img);
     } catch (const Error& e) {
