@@ -29,6 +29,7 @@
 #include "app/long_timer.h"
 #include "app/number_edit.h"
 #include "engine/file_helpers.h"
+#include "profile/profile_keys.h"
 #include "scan/scan_run.h"
 
 namespace pix {
@@ -209,22 +210,22 @@ void ConfigWindow::buildControls() {
     pgrid->addWidget(manipulation, 1);
 
     auto* rf = formIn(resizing);
-    resizemethod = makeList(resizing, "resizemethod",
+    resizemethod = makeList(resizing, keyName(Key::ResizeMethod),
                             {"", "upsizebypercent", "downsizebypercent", "upsizebypixel", "downsizebypixel",
                              "resizebypixel", "1/4x", "1/3x", "1/2x", "3/4x", "2x", "4x"},
                             " ");
     rf->addRow("Resizing Method", resizemethod);
-    width = makeNumber(resizing, "width", std::nullopt, std::nullopt, "0");
+    width = makeNumber(resizing, keyName(Key::Width), std::nullopt, std::nullopt, "0");
     rf->addRow("Width", width);
-    height = makeNumber(resizing, "height", std::nullopt, std::nullopt, "0");
+    height = makeNumber(resizing, keyName(Key::Height), std::nullopt, std::nullopt, "0");
     rf->addRow("Height", height);
-    percentage = makeNumber(resizing, "percentage", 0, 6000, "0");
+    percentage = makeNumber(resizing, keyName(Key::Percentage), 0, 6000, "0");
     rf->addRow("by Percentage (%)", percentage);
-    keepdimensionratio = makeCheck(resizing, "keepdimensionratio", "Keep Dimension Ratio", true);
+    keepdimensionratio = makeCheck(resizing, keyName(Key::KeepDimensionRatio), "Keep Dimension Ratio", true);
     rf->addRow(keepdimensionratio);
-    favorfilesize = makeCheck(resizing, "favorfilesize", "Favor File Size", false);
+    favorfilesize = makeCheck(resizing, keyName(Key::FavorFileSize), "Favor File Size", false);
     rf->addRow(favorfilesize);
-    treatwidthheight = makeCheck(resizing, "treatwidthheight", "Treat Width as Height if Portrait", true);
+    treatwidthheight = makeCheck(resizing, keyName(Key::TreatWidthHeight), "Treat Width as Height if Portrait", true);
     rf->addRow(treatwidthheight);
     resampletype = makeList(resizing, "resampletype", {"None", "Lanczos3", "Bell", "Triangle", "Hermite", "BSpline"},
                             "None");
@@ -234,81 +235,81 @@ void ConfigWindow::buildControls() {
 
     auto* mf = formIn(manipulation);
     interval = new SpinEdit(1, 86400, manipulation);
-    interval->setObjectName("interval");
+    interval->setObjectName(keyName(Key::Interval));
     interval->setValue(1);
     testNowButton = makeButton(manipulation, "testNowButton", "Test Now");
     mf->addRow("Interval (Mins)", row(manipulation, {interval, testNowButton}));
-    searchfor = makeList(manipulation, "searchfor",
+    searchfor = makeList(manipulation, keyName(Key::SearchFor),
                          {"*.*", "*.jpg", "*.jpeg", "*.bmp", "*.gif", "*.png", "*.tiff", "*.tif"}, "*.*");
-    recursive = makeCheck(manipulation, "recursive", "Recursive", false);
+    recursive = makeCheck(manipulation, keyName(Key::Recursive), "Recursive", false);
     mf->addRow("Search For", row(manipulation, {searchfor, recursive}));
-    directory = makeEdit(manipulation, "directory");
+    directory = makeEdit(manipulation, keyName(Key::Directory));
     directoryButton = makeButton(manipulation, "directoryButton", "Search");
     mf->addRow("Directory", row(manipulation, {directory, directoryButton}));
-    orientation = makeList(manipulation, "orientation",
+    orientation = makeList(manipulation, keyName(Key::Orientation),
                            {"", "rotateleft90", "rotateright90", "rotate180", "flipdown", "flipleft"}, "");
     mf->addRow("Image Orientation", orientation);
     brightnesstrack = makeTrack(manipulation, "brightnesstrack");
-    brightness = makeNumber(manipulation, "brightness", -100, 100, "0");
+    brightness = makeNumber(manipulation, keyName(Key::Brightness), -100, 100, "0");
     brightness->setFixedWidth(48);
     mf->addRow("Brightness", row(manipulation, {brightnesstrack, brightness}));
     contrasttrack = makeTrack(manipulation, "contrasttrack");
-    contrast = makeNumber(manipulation, "contrast", -100, 100, "0");
+    contrast = makeNumber(manipulation, keyName(Key::Contrast), -100, 100, "0");
     contrast->setFixedWidth(48);
     mf->addRow("Contrast", row(manipulation, {contrasttrack, contrast}));
-    grayscale = makeCheck(manipulation, "grayscale", "Grayscale", false);
-    negative = makeCheck(manipulation, "negative", "Negative ", false);
+    grayscale = makeCheck(manipulation, keyName(Key::Grayscale), "Grayscale", false);
+    negative = makeCheck(manipulation, keyName(Key::Negative), "Negative ", false);
     mf->addRow(row(manipulation, {grayscale, negative}, -1));
-    progressivejpeg = makeCheck(manipulation, "progressivejpeg", "Progressive JPEG", false);
+    progressivejpeg = makeCheck(manipulation, keyName(Key::ProgressiveJpeg), "Progressive JPEG", false);
     mf->addRow(progressivejpeg);
 
     // Text Captioning Properties.
     auto* captioning = new QGroupBox("Text Captioning Properties", page);
     auto* cf = formIn(captioning);
-    textcaption = makeEdit(captioning, "textcaption");
+    textcaption = makeEdit(captioning, keyName(Key::TextCaption));
     cf->addRow("Caption", textcaption);
     textcolor = new ColourList(captioning);
-    textcolor->setObjectName("textcolor");
+    textcolor->setObjectName(keyName(Key::TextColor));
     cf->addRow("Font Color", textcolor);
     textfont = new FontList(captioning);
-    textfont->setObjectName("textfont");
+    textfont->setObjectName(keyName(Key::TextFont));
     cf->addRow("Font Type", textfont);
     textsize = new SpinEdit(2, 0x7FFFFFFF, captioning);
-    textsize->setObjectName("textsize");
+    textsize->setObjectName(keyName(Key::TextSize));
     textsize->setValue(2);
     cf->addRow("Font Size (Pixels)", textsize);
-    textalignment = makeList(captioning, "textalignment",
+    textalignment = makeList(captioning, keyName(Key::TextAlignment),
                              {"", "topleft", "topcenter", "topright", "bottomleft", "bottomcenter", "bottomright"}, "");
     cf->addRow("Text Alignment", textalignment);
-    prefix = makeEdit(captioning, "prefix");
+    prefix = makeEdit(captioning, keyName(Key::Prefix));
     cf->addRow("Prefix", prefix);
-    suffix = makeEdit(captioning, "suffix");
+    suffix = makeEdit(captioning, keyName(Key::Suffix));
     cf->addRow("Suffix", suffix);
-    newname = makeEdit(captioning, "newname");
+    newname = makeEdit(captioning, keyName(Key::NewName));
     cf->addRow("New Name", newname);
 
     // Saving Options.
     auto* saving = new QGroupBox("Saving Options", page);
     auto* sf = formIn(saving);
-    imageformat = makeList(saving, "imageformat",
+    imageformat = makeList(saving, keyName(Key::ImageFormat),
                            {"", "jpg", "bmp", "gif", "png", "tiffg3", "tiffg4", "tiffhuffman", "tiffpackbit", "jpg2000"},
                            "");
     sf->addRow("Image Format", imageformat);
-    quality = makeNumber(saving, "quality", 0, 100, "70");
+    quality = makeNumber(saving, keyName(Key::Quality), 0, 100, "70");
     sf->addRow("Quality", quality);
-    smoothing = makeNumber(saving, "smoothing", 0, 100, "0");
+    smoothing = makeNumber(saving, keyName(Key::Smoothing), 0, 100, "0");
     sf->addRow("Smoothing", smoothing);
-    dpi = makeNumber(saving, "dpi", 0, 10000, "72");
+    dpi = makeNumber(saving, keyName(Key::Dpi), 0, 10000, "72");
     sf->addRow("DPI", dpi);
-    savein = makeList(saving, "savein", {"", "[Source Directory]/"}, "");
+    savein = makeList(saving, keyName(Key::SaveIn), {"", "[Source Directory]/"}, "");
     saveInButton = makeButton(saving, "saveInButton", "Search");
     sf->addRow("Save Processed In", row(saving, {savein, saveInButton}));
-    moveoriginalto = makeList(saving, "moveoriginalto", {"", "[Source Directory]/"}, "");
+    moveoriginalto = makeList(saving, keyName(Key::MoveOriginalTo), {"", "[Source Directory]/"}, "");
     moveOriginalToButton = makeButton(saving, "moveOriginalToButton", "Search");
     sf->addRow("Save Original In", row(saving, {moveoriginalto, moveOriginalToButton}));
-    retainoriginaldate = makeCheck(saving, "retainoriginaldate", "Retain Original File Date", true);
+    retainoriginaldate = makeCheck(saving, keyName(Key::RetainOriginalDate), "Retain Original File Date", true);
     sf->addRow(retainoriginaldate);
-    deleteoriginal = makeCheck(saving, "deleteoriginal", "Delete Original", false);
+    deleteoriginal = makeCheck(saving, keyName(Key::DeleteOriginal), "Delete Original", false);
     sf->addRow(deleteoriginal);
 
     auto* grid = new QGridLayout(page);
@@ -504,7 +505,7 @@ void ConfigWindow::setTooltip(const QString& text) {
 void ConfigWindow::scanAndRun() {
     RunGuard guard(running_, testNowButton);
     WindowSchedulerView view(*this);
-    pix::scanAndRun(engine_, ss(defaultProfilePath()), ss(env_.exeFolder), hasFlag(model_.lines, "recursive"), view);
+    pix::scanAndRun(engine_, ss(defaultProfilePath()), ss(env_.exeFolder), hasFlag(model_.lines, keyName(Key::Recursive)), view);
 }
 
 void ConfigWindow::startTimer() {

@@ -9,6 +9,7 @@
 #include "cli/cli_report.h"
 #include "engine/file_helpers.h"
 #include "image/error.h"
+#include "profile/engine_profile.h"
 #include "profile/form_model.h"
 #include "profile/profile_file.h"
 #include "profile/text.h"
@@ -37,14 +38,14 @@ struct QuietView : pix::SchedulerView {
 bool recursiveFlag(const std::string& profilePath) {
     std::vector<std::string> lines;
     pix::readProfileFile(profilePath, lines);
-    return pix::hasFlag(lines, "recursive");
+    return pix::hasFlag(lines, pix::keyName(pix::Key::Recursive));
 }
 
 int intervalMinutes(const std::string& profilePath) {
-    pix::FormModel form;
-    pix::readProfileFile(profilePath, form.lines);
+    pix::EngineProfile profile;
+    profile.loadProfileLines(profilePath);
     int32_t minutes = 60;
-    if (!pix::tryNumber(pix::formValue(form, "interval", "60"), minutes) || minutes < 1) minutes = 60;
+    if (!pix::tryNumber(profile.valueOf(pix::Key::Interval, "60"), minutes) || minutes < 1) minutes = 60;
     return minutes;
 }
 

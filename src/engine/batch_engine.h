@@ -29,10 +29,6 @@ public:
 
 class BatchEngine {
 public:
-    void loadProfileLines(const std::string& path) { profile_.loadProfileLines(path); }
-    std::string valueOf(const std::string& key, const std::string& def) const {
-        return profile_.valueOf(key, def);
-    }
     EngineProfile& profile() { return profile_; }
     const EngineProfile& profile() const { return profile_; }
 

@@ -27,10 +27,10 @@ bool isDepthValue(const std::string& v) { return v == "1" || v == "4" || v == "8
 
 // Nothing is asked of the pixels: the output may be the input's bytes.
 bool nothingAskedOfPixels(const EngineProfile& p) {
-    for (const char* key : {"resizemethod", "orientation", "brightness", "contrast", "textcaption"})
+    for (Key key : {Key::ResizeMethod, Key::Orientation, Key::Brightness, Key::Contrast, Key::TextCaption})
         if (!p.valueOf(key, "").empty()) return false;
-    return !p.isTrueTrimmed("grayscale") && !p.isTrueTrimmed("negative") &&
-           !isDepthValue(trimBlank(p.valueOf("colordepth", "")));
+    return !p.isTrueTrimmed(Key::Grayscale) && !p.isTrueTrimmed(Key::Negative) &&
+           !isDepthValue(trimBlank(p.valueOf(Key::ColorDepth, "")));
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ void BatchEngine::processFile(size_t index, BatchObserver* observer) {
     const int64_t inputSize = filesizeof(path);
     const int64_t inputDate = filedateof(path);
 
-    const std::string moveTo = p.valueOf("moveoriginalto", "");
+    const std::string moveTo = p.valueOf(Key::MoveOriginalTo, "");
     if (!moveTo.empty()) {
         const std::string target = sourceDirectoryRule(folderText(moveTo), parts.folder);
         createfolders(target);
@@ -71,17 +71,17 @@ void BatchEngine::processFile(size_t index, BatchObserver* observer) {
         setfiledate(target + parts.name, inputDate);
     }
 
-    const std::string newname = p.valueOf("newname", "");
+    const std::string newname = p.valueOf(Key::NewName, "");
     if (isNonBlank(newname)) applyNewName(newname, parts);
-    const std::string extension = outputExtension(p.valueOf("imageformat", ""), parts.extension);
+    const std::string extension = outputExtension(p.valueOf(Key::ImageFormat, ""), parts.extension);
 
     encodingSettingsStep(p, image_.params, lastLoadedDpi_);
 
-    std::string folder = sourceDirectoryRule(folderText(p.valueOf("savein", "")), parts.folder);
+    std::string folder = sourceDirectoryRule(folderText(p.valueOf(Key::SaveIn, "")), parts.folder);
     if (!isNonBlank(folder)) folder = parts.folder;
-    const std::string name = p.valueOf("prefix", "") + parts.stem + p.valueOf("suffix", "") + extension;
+    const std::string name = p.valueOf(Key::Prefix, "") + parts.stem + p.valueOf(Key::Suffix, "") + extension;
     if (lowerAscii(folder).find("[subfolders]") != std::string::npos)
-        folder = expandsubfolders(folder, parts.folder, p.valueOf("directory", "").size());
+        folder = expandsubfolders(folder, parts.folder, p.valueOf(Key::Directory, "").size());
     if (folder.empty() || folder.back() != '/') folder += '/';
     createfolders(folder);
     const std::string output = folder + name;
@@ -92,7 +92,7 @@ void BatchEngine::processFile(size_t index, BatchObserver* observer) {
     const bool outputIsInput = samefile(path, output);
     const bool sameExtension = equalsNoCase(extension, inputExtension);
     std::string road = "encoded";
-    if (p.isSet("favorfilesize")) {
+    if (p.isSet(Key::FavorFileSize)) {
         TempFileGuard temp{folder + "temp_" + name};
         saveimage(image_, temp.path);
         const int64_t t = filesizeof(temp.path);
@@ -110,7 +110,7 @@ void BatchEngine::processFile(size_t index, BatchObserver* observer) {
     }
 
     const bool written = fileexists(output);
-    if (written && p.isSet("retainoriginaldate")) setfiledate(output, inputDate);
+    if (written && p.isSet(Key::RetainOriginalDate)) setfiledate(output, inputDate);
     if (observer) {
         if (written)
             observer->fileWritten(path, output, inputSize, filesizeof(output), road);
@@ -118,7 +118,7 @@ void BatchEngine::processFile(size_t index, BatchObserver* observer) {
             observer->fileNotWritten(path, output);
     }
     // The input goes only when an output exists in a place of its own.
-    if (p.isSet("deleteoriginal") && written && !outputIsInput && fileexists(path)) deletefile(path);
+    if (p.isSet(Key::DeleteOriginal) && written && !outputIsInput && fileexists(path)) deletefile(path);
 }
 
 }  // namespace pix

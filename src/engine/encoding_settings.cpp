@@ -9,7 +9,7 @@
 namespace pix {
 
 void colourDepthStep(const EngineProfile& profile, EncodingParams& p) {
-    const std::string v = trimBlank(profile.valueOf("colordepth", ""));
+    const std::string v = trimBlank(profile.valueOf(Key::ColorDepth, ""));
     if (v == "1") p.bitsPerSample = 1, p.samplesPerPixel = 1;
     else if (v == "4") p.bitsPerSample = 4, p.samplesPerPixel = 1;
     else if (v == "8") p.bitsPerSample = 8, p.samplesPerPixel = 1;
@@ -33,17 +33,17 @@ int32_t pngLevelFor(int32_t quality) {
 }
 
 void encodingSettingsStep(const EngineProfile& profile, EncodingParams& p, int32_t lastLoadedDpi) {
-    p.jpeg.quality = profile.number("quality", "70");
-    p.jpeg.smoothing = profile.number("smoothing", "0");
-    p.jpeg.progressive = profile.valueOf("progressivejpeg", "") == "true";
-    p.jpeg2000.rate = double(profile.number("quality", "70")) / 2000.0;
+    p.jpeg.quality = profile.number(Key::Quality, "70");
+    p.jpeg.smoothing = profile.number(Key::Smoothing, "0");
+    p.jpeg.progressive = profile.valueOf(Key::ProgressiveJpeg, "") == "true";
+    p.jpeg2000.rate = double(profile.number(Key::Quality, "70")) / 2000.0;
     p.jpeg2000.colour = 1;
     p.bmp.rle = 1;
-    p.png.compressionLevel = pngLevelFor(profile.number("quality", "70"));
+    p.png.compressionLevel = pngLevelFor(profile.number(Key::Quality, "70"));
     p.pcx.rle = 1;
-    p.tiff.compression = tiffCompressionFor(profile.valueOf("imageformat", ""));
+    p.tiff.compression = tiffCompressionFor(profile.valueOf(Key::ImageFormat, ""));
     p.gif.transparent = false;
-    const std::string v = profile.valueOf("dpi", std::to_string(lastLoadedDpi));
+    const std::string v = profile.valueOf(Key::Dpi, std::to_string(lastLoadedDpi));
     const int32_t dpi = v == "0" ? lastLoadedDpi : toNumber(v);
     p.horizontalDpi = dpi;
     p.verticalDpi = dpi;

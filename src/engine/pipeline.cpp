@@ -29,15 +29,15 @@ bool BatchEngine::processImage(size_t index) {
         return false;
     }
     const EngineProfile& p = profile_;
-    if (!lowerAscii(p.valueOf("resizemethod", "")).empty()) resizeStep(p, img);
-    const std::string orientation = p.valueOf("orientation", "");
+    if (!lowerAscii(p.valueOf(Key::ResizeMethod, "")).empty()) resizeStep(p, img);
+    const std::string orientation = p.valueOf(Key::Orientation, "");
     if (!orientation.empty()) orientationStep(orientation, img);
-    adjusthsv(img, 0, 0, narrow16(p.number("brightness", "0")));
-    adjustcontrast(img, narrow16(p.number("contrast", "0")));
-    if (p.isNonBlankValue("textcaption")) captionStep(p, img);
-    if (p.isTrueTrimmed("grayscale")) converttogray(img);
-    if (p.isTrueTrimmed("negative")) makenegative(img);
-    if (p.isNonBlankValue("colordepth")) colourDepthStep(p, img.params);
+    adjusthsv(img, 0, 0, narrow16(p.number(Key::Brightness, "0")));
+    adjustcontrast(img, narrow16(p.number(Key::Contrast, "0")));
+    if (p.isNonBlankValue(Key::TextCaption)) captionStep(p, img);
+    if (p.isTrueTrimmed(Key::Grayscale)) converttogray(img);
+    if (p.isTrueTrimmed(Key::Negative)) makenegative(img);
+    if (p.isNonBlankValue(Key::ColorDepth)) colourDepthStep(p, img.params);
     writeProcessedMarker(img);
     return true;
 }

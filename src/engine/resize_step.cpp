@@ -27,15 +27,15 @@ void resampleOrBlank(Image& img, const TargetSize& t, int filter) {
     }
 }
 
-bool readsZero(const EngineProfile& p, const char* key) { return p.valueOf(key, "0") == "0"; }
+bool readsZero(const EngineProfile& p, Key key) { return p.valueOf(key, "0") == "0"; }
 
 }  // namespace
 
 void resizeStep(const EngineProfile& p, Image& img) {
-    const std::string method = lowerAscii(p.valueOf("resizemethod", ""));
-    const std::string keep = p.valueOf("keepdimensionratio", "");
+    const std::string method = lowerAscii(p.valueOf(Key::ResizeMethod, ""));
+    const std::string keep = p.valueOf(Key::KeepDimensionRatio, "");
     const bool keepTrue = keep == "true";
-    auto filter = [&p] { return filterCode(p.valueOf("resamplemethod", "none")); };
+    auto filter = [&p] { return filterCode(p.valueOf(Key::ResampleMethod, "none")); };
     const int32_t W = img.width, H = img.height;
     TargetSize t;
 
@@ -44,45 +44,45 @@ void resizeStep(const EngineProfile& p, Image& img) {
         return;
     }
     if (keep == "false") {  // exact size, whatever the method's name
-        const int32_t w = p.number("width", std::to_string(W));
-        const int32_t h = p.number("height", std::to_string(H));
+        const int32_t w = p.number(Key::Width, std::to_string(W));
+        const int32_t h = p.number(Key::Height, std::to_string(H));
         resample(img, w, h, filter());
         return;
     }
     if (method == "downsizebypixel" || method == "upsizebypixel") {
-        const int32_t w = p.number("width", "0");
-        const int32_t h = p.number("height", "0");
+        const int32_t w = p.number(Key::Width, "0");
+        const int32_t h = p.number(Key::Height, "0");
         const TargetSize box = portraitBox(W, H, w, h, keepTrue);
         t = method[0] == 'd' ? shrinkToFit(W, H, box.width, box.height) : growToCover(W, H, box.width, box.height);
         resampleOrBlank(img, t, filter());
         return;
     }
     if (method == "resizebypixel") {
-        if (readsZero(p, "minheight") && readsZero(p, "minwidth") && readsZero(p, "maxheight") &&
-            readsZero(p, "maxwidth") && keepTrue) {
-            const int32_t w = p.number("width", "0");
-            const int32_t h = p.number("height", "0");
+        if (readsZero(p, Key::MinHeight) && readsZero(p, Key::MinWidth) && readsZero(p, Key::MaxHeight) &&
+            readsZero(p, Key::MaxWidth) && keepTrue) {
+            const int32_t w = p.number(Key::Width, "0");
+            const int32_t h = p.number(Key::Height, "0");
             resampleOrBlank(img, shrinkToFit(W, H, w, h), filter());
             return;
         }
-        if (p.number("minheight", "0") > 0 || p.number("minwidth", "0") > 0 || p.number("maxheight", "0") > 0 ||
-            p.number("maxwidth", "0") > 0) {
+        if (p.number(Key::MinHeight, "0") > 0 || p.number(Key::MinWidth, "0") > 0 || p.number(Key::MaxHeight, "0") > 0 ||
+            p.number(Key::MaxWidth, "0") > 0) {
             SizeBounds b;
-            b.minHeight = p.number("minheight", "5");
-            b.minWidth = p.number("minwidth", "5");
-            b.maxHeight = p.number("maxheight", "12000");
-            b.maxWidth = p.number("maxwidth", "12000");
+            b.minHeight = p.number(Key::MinHeight, "5");
+            b.minWidth = p.number(Key::MinWidth, "5");
+            b.maxHeight = p.number(Key::MaxHeight, "12000");
+            b.maxWidth = p.number(Key::MaxWidth, "12000");
             t = boundsSize(W, H, b, keepTrue);
             resample(img, t.width, t.height, filter());
         }
         return;
     }
     if (method == "downsizebypercent") {
-        if (percentDownSize(W, H, p.number("percentage", "0"), t)) resample(img, t.width, t.height, filter());
+        if (percentDownSize(W, H, p.number(Key::Percentage, "0"), t)) resample(img, t.width, t.height, filter());
         return;
     }
     if (method == "upsizebypercent") {
-        t = percentUpSize(W, H, p.number("percentage", "0"));
+        t = percentUpSize(W, H, p.number(Key::Percentage, "0"));
         resample(img, t.width, t.height, filter());
     }
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "profile/profile_keys.h"
+
 namespace pix {
 
 class EngineProfile {
@@ -16,12 +18,17 @@ public:
     // letters folded) answers: "true" for a line without "=", else the text
     // after the first "=" (at most 1024 characters). No match: the default.
     std::string valueOf(const std::string& key, const std::string& def) const;
+    std::string valueOf(Key key, const std::string& def) const { return valueOf(keyName(key), def); }
 
     // The value tests of the engine, each on valueOf(key, def).
     bool isSet(const std::string& key) const { return !valueOf(key, "").empty(); }
     bool isNonBlankValue(const std::string& key) const;
     bool isTrueTrimmed(const std::string& key) const;  // trimmed value equals "true"
     int number(const std::string& key, const std::string& def) const;
+    bool isSet(Key key) const { return isSet(keyName(key)); }
+    bool isNonBlankValue(Key key) const { return isNonBlankValue(keyName(key)); }
+    bool isTrueTrimmed(Key key) const { return isTrueTrimmed(keyName(key)); }
+    int number(Key key, const std::string& def) const { return number(keyName(key), def); }
 
     const std::vector<std::string>& lines() const { return lines_; }
 

@@ -3,64 +3,121 @@
 #include <algorithm>
 
 #include "profile/profile_file.h"
+#include "profile/profile_keys.h"
 #include "profile/text.h"
 
 namespace pix {
 
 namespace {
 
-std::string valueLine(const std::string& key, const std::string& text) { return key + "=\"" + text + "\""; }
+// Which model field shows each key the window writes. Colour, font and
+// orientation have their own conversions (see savedText and showLoaded).
+struct FieldBinding {
+    Key key;
+    std::string FormModel::*text = nullptr;
+    bool FormModel::*flag = nullptr;
+};
 
-void addNonBlank(std::vector<std::string>& out, const std::string& key, const std::string& text) {
-    if (isNonBlank(text)) out.push_back(valueLine(key, text));
+constexpr FieldBinding kBindings[] = {
+    {Key::ResizeMethod, &FormModel::resizemethod},
+    {Key::Height, &FormModel::height},
+    {Key::Width, &FormModel::width},
+    {Key::Percentage, &FormModel::percentage},
+    {Key::KeepDimensionRatio, nullptr, &FormModel::keepdimensionratio},
+    {Key::TreatWidthHeight, nullptr, &FormModel::treatwidthheight},
+    {Key::ColorDepth, &FormModel::color_depth},
+    {Key::ResampleMethod, &FormModel::resampletype},
+    {Key::Brightness, &FormModel::brightness},
+    {Key::Contrast, &FormModel::contrast},
+    {Key::Negative, nullptr, &FormModel::negative},
+    {Key::Grayscale, nullptr, &FormModel::grayscale},
+    {Key::Recursive, nullptr, &FormModel::recursive},
+    {Key::TextCaption, &FormModel::textcaption},
+    {Key::TextColor},
+    {Key::TextFont, &FormModel::textfont},
+    {Key::TextSize, &FormModel::textsize},
+    {Key::TextAlignment, &FormModel::textalignment},
+    {Key::ImageFormat, &FormModel::imageformat},
+    {Key::ProgressiveJpeg, nullptr, &FormModel::progressivejpeg},
+    {Key::Quality, &FormModel::quality},
+    {Key::Smoothing, &FormModel::smoothing},
+    {Key::Prefix, &FormModel::prefix},
+    {Key::Suffix, &FormModel::suffix},
+    {Key::RetainOriginalDate, nullptr, &FormModel::retainoriginaldate},
+    {Key::FavorFileSize, nullptr, &FormModel::favorfilesize},
+    {Key::SaveIn, &FormModel::savein},
+    {Key::Dpi, &FormModel::dpi},
+    {Key::DeleteOriginal, nullptr, &FormModel::deleteoriginal},
+    {Key::MoveOriginalTo, &FormModel::moveoriginalto},
+    {Key::Interval, &FormModel::interval},
+    {Key::Directory, &FormModel::directory},
+    {Key::SearchFor, &FormModel::searchfor},
+    {Key::NewName, &FormModel::newname},
+    {Key::Orientation, &FormModel::orientation},
+    {Key::KeepGoing, nullptr, &FormModel::keepgoing},
+    {Key::ProcessOnce, nullptr, &FormModel::processonce},
+};
+
+const FieldBinding* bindingFor(Key key) {
+    for (const FieldBinding& b : kBindings)
+        if (b.key == key) return &b;
+    return nullptr;
 }
 
-void addFlag(std::vector<std::string>& out, const std::string& key, bool on) {
-    if (on) out.push_back(key);
+// The text a key's line carries on save.
+std::string savedText(const FormModel& f, const FieldBinding& b) {
+    switch (b.key) {
+        case Key::TextColor: return colourHex6(f.textcolor);
+        // The engine's words, so that it acts on what the window shows.
+        case Key::Orientation: return orientationToProfile(f.orientation);
+        case Key::ResampleMethod: return isNonBlank(f.resampletype) ? f.resampletype : "none";
+        default: return f.*b.text;
+    }
 }
+
+// Shows a loaded value in the key's control.
+void showLoaded(FormModel& f, const FieldBinding& b, const std::string& value) {
+    switch (b.key) {
+        case Key::TextColor: f.textcolor = hexColour(value); break;
+        case Key::Orientation: f.orientation = orientationFromProfile(value); break;
+        case Key::TextFont:  // a face the list lacks keeps the current selection
+            for (const std::string& name : f.fontList)
+                if (equalsNoCase(name, value)) {
+                    f.textfont = name;
+                    break;
+                }
+            break;
+        default: f.*b.text = value;
+    }
+}
+
+std::string valueLine(const char* key, const std::string& text) { return std::string(key) + "=\"" + text + "\""; }
+
+std::string pairLine(const char* key, bool on) { return std::string(key) + (on ? "=true" : "=false"); }
 
 }  // namespace
 
 std::vector<std::string> profileLines(const FormModel& f) {
     std::vector<std::string> out;
-    addNonBlank(out, "resizemethod", f.resizemethod);
-    addNonBlank(out, "height", f.height);
-    addNonBlank(out, "width", f.width);
-    addNonBlank(out, "percentage", f.percentage);
-    out.push_back(f.keepdimensionratio ? "keepdimensionratio=true" : "keepdimensionratio=false");
-    addFlag(out, "treatwidthheight", f.treatwidthheight);
-    out.push_back(valueLine("colordepth", f.color_depth));
-    out.push_back(valueLine("resamplemethod", isNonBlank(f.resampletype) ? f.resampletype : "none"));
-    addNonBlank(out, "brightness", f.brightness);
-    addNonBlank(out, "contrast", f.contrast);
-    addFlag(out, "negative", f.negative);
-    addFlag(out, "grayscale", f.grayscale);
-    addFlag(out, "recursive", f.recursive);
-    addNonBlank(out, "textcaption", f.textcaption);
-    out.push_back(valueLine("textcolor", colourHex6(f.textcolor)));
-    out.push_back(valueLine("textfont", f.textfont));
-    addNonBlank(out, "textsize", f.textsize);
-    addNonBlank(out, "textalignment", f.textalignment);
-    addNonBlank(out, "imageformat", f.imageformat);
-    addFlag(out, "progressivejpeg", f.progressivejpeg);
-    addNonBlank(out, "quality", f.quality);
-    addNonBlank(out, "smoothing", f.smoothing);
-    addNonBlank(out, "prefix", f.prefix);
-    addNonBlank(out, "suffix", f.suffix);
-    addFlag(out, "retainoriginaldate", f.retainoriginaldate);
-    addFlag(out, "favorfilesize", f.favorfilesize);
-    addNonBlank(out, "savein", f.savein);
-    addNonBlank(out, "dpi", f.dpi);
-    addFlag(out, "deleteoriginal", f.deleteoriginal);
-    addNonBlank(out, "moveoriginalto", f.moveoriginalto);
-    addNonBlank(out, "interval", f.interval);
-    out.push_back("\"" + f.directory + f.searchfor + "\"");
-    addNonBlank(out, "directory", f.directory);
-    addNonBlank(out, "searchfor", f.searchfor);
-    addNonBlank(out, "newname", f.newname);
-    // The orientation is kept last, in the engine's words, so that the engine
-    // acts on what the window shows; older profiles simply lack the line.
-    addNonBlank(out, "orientation", orientationToProfile(f.orientation));
+    for (const KeySpec& spec : profileKeys()) {
+        const FieldBinding* b = bindingFor(spec.key);
+        if (!b) continue;
+        // The folder and mask joined, quoted, stand before the directory line.
+        if (spec.key == Key::Directory) out.push_back("\"" + f.directory + f.searchfor + "\"");
+        switch (spec.line) {
+            case WindowLine::None: break;
+            case WindowLine::Flag:
+                if (f.*b->flag) out.push_back(spec.name);
+                break;
+            case WindowLine::Pair: out.push_back(pairLine(spec.name, f.*b->flag)); break;
+            case WindowLine::Always: out.push_back(valueLine(spec.name, savedText(f, *b))); break;
+            case WindowLine::NonBlank: {
+                const std::string text = savedText(f, *b);
+                if (isNonBlank(text)) out.push_back(valueLine(spec.name, text));
+                break;
+            }
+        }
+    }
     return out;
 }
 
@@ -99,49 +156,20 @@ std::string orientationFromProfile(const std::string& value) {
 
 void applyProfileLines(FormModel& f, const std::vector<std::string>& lines) {
     f.lines = lines;
-    auto flag = [&](const char* key) { return hasFlag(f.lines, key); };
-    f.directory = formValue(f, "directory", "");
-    f.searchfor = formValue(f, "searchfor", "*.*");
-    f.resampletype = formValue(f, "resamplemethod", "None");
-    f.resizemethod = formValue(f, "resizemethod", "");
-    f.height = formValue(f, "height", "0");
-    f.width = formValue(f, "width", "0");
-    f.percentage = formValue(f, "percentage", "0");
-    f.keepdimensionratio = flag("keepdimensionratio=true");
-    f.color_depth = formValue(f, "colordepth", "asis");
-    f.treatwidthheight = flag("treatwidthheight");
-    f.brightness = formValue(f, "brightness", "0");
-    f.brightnesstrack = trackPositionFor(f.brightness, f.brightnesstrack);
-    f.contrast = formValue(f, "contrast", "0");
-    f.contrasttrack = trackPositionFor(f.contrast, f.contrasttrack);
-    f.negative = flag("negative");
-    f.grayscale = flag("grayscale");
-    f.recursive = flag("recursive");
-    f.favorfilesize = flag("favorfilesize");
-    f.retainoriginaldate = flag("retainoriginaldate");
-    f.textcaption = formValue(f, "textcaption", "");
-    f.textcolor = hexColour(formValue(f, "textcolor", "000000"));
-    const std::string font = formValue(f, "textfont", "Arial");
-    for (const std::string& name : f.fontList)
-        if (equalsNoCase(name, font)) {
-            f.textfont = name;
-            break;
+    for (const KeySpec& spec : profileKeys()) {
+        const FieldBinding* b = bindingFor(spec.key);
+        if (!b) continue;
+        switch (spec.line) {
+            case WindowLine::None: break;
+            case WindowLine::Flag: f.*b->flag = hasFlag(f.lines, spec.name); break;
+            case WindowLine::Pair: f.*b->flag = hasFlag(f.lines, pairLine(spec.name, true)); break;
+            case WindowLine::Always:
+            case WindowLine::NonBlank: showLoaded(f, *b, formValue(f, spec.name, spec.loadValue)); break;
         }
-    f.textsize = formValue(f, "textsize", "12");
-    f.textalignment = formValue(f, "textalignment", "");
-    f.imageformat = formValue(f, "imageformat", "");
-    f.progressivejpeg = flag("progressivejpeg");
-    f.quality = formValue(f, "quality", "70");
-    f.smoothing = formValue(f, "smoothing", "0");
-    f.prefix = formValue(f, "prefix", "");
-    f.suffix = formValue(f, "suffix", "");
-    f.savein = formValue(f, "savein", "");
-    f.dpi = formValue(f, "dpi", "72");
-    f.deleteoriginal = flag("deleteoriginal");
-    f.moveoriginalto = formValue(f, "moveoriginalto", "");
-    f.interval = formValue(f, "interval", "60");
-    f.newname = formValue(f, "newname", "");
-    f.orientation = orientationFromProfile(formValue(f, "orientation", ""));
+    }
+    // The track bars follow their edits' values.
+    f.brightnesstrack = trackPositionFor(f.brightness, f.brightnesstrack);
+    f.contrasttrack = trackPositionFor(f.contrast, f.contrasttrack);
 }
 
 void loadProfile(FormModel& form, const std::string& path) {

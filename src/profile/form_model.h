@@ -37,6 +37,8 @@ struct FormModel {
     bool progressivejpeg = false;
     bool retainoriginaldate = true;
     bool deleteoriginal = false;
+    bool keepgoing = false;
+    bool processonce = false;
 
     // Track bars, -100..100.
     int brightnesstrack = 0, contrasttrack = 0;

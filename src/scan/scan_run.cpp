@@ -9,10 +9,10 @@ ScanRunResult scanAndRun(BatchEngine& engine, const std::string& profilePath, co
                         bool recursive, SchedulerView& view, BatchObserver* observer) {
     view.runStarting();
     engine.jobFiles().clear();
-    engine.loadProfileLines(profilePath);
+    engine.profile().loadProfileLines(profilePath);
     view.processPendingEvents();
-    const std::string folder = removeQuotes(engine.valueOf("directory", exeFolder));
-    const std::string mask = removeQuotes(engine.valueOf("searchfor", "*.*"));
+    const std::string folder = removeQuotes(engine.profile().valueOf(Key::Directory, exeFolder));
+    const std::string mask = removeQuotes(engine.profile().valueOf(Key::SearchFor, "*.*"));
     engine.jobFiles() = filterImagePaths(scanFolder(folder, mask, recursive));
     ScanRunResult result;
     result.filesFound = engine.jobFiles().size();
