@@ -32,11 +32,11 @@ bool BatchEngine::processImage(size_t index) {
     if (!lowerAscii(p.valueOf(Key::ResizeMethod, "")).empty()) resizeStep(p, img);
     const std::string orientation = p.valueOf(Key::Orientation, "");
     if (!orientation.empty()) orientationStep(orientation, img);
-    adjusthsv(img, 0, 0, narrow16(p.number(Key::Brightness, "0")));
-    adjustcontrast(img, narrow16(p.number(Key::Contrast, "0")));
+    adjustHsv(img, 0, 0, narrow16(p.number(Key::Brightness, "0")));
+    adjustContrast(img, narrow16(p.number(Key::Contrast, "0")));
     if (p.isNonBlankValue(Key::TextCaption)) captionStep(p, img);
-    if (p.isTrueTrimmed(Key::Grayscale)) converttogray(img);
-    if (p.isTrueTrimmed(Key::Negative)) makenegative(img);
+    if (p.isTrueTrimmed(Key::Grayscale)) convertToGray(img);
+    if (p.isTrueTrimmed(Key::Negative)) makeNegative(img);
     if (p.isNonBlankValue(Key::ColorDepth)) colourDepthStep(p, img.params);
     writeProcessedMarker(img);
     return true;
