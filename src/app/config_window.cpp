@@ -30,7 +30,9 @@
 #include "app/number_edit.h"
 #include "engine/file_helpers.h"
 #include "profile/profile_keys.h"
+#include "engine/processed_record.h"
 #include "scan/scan_run.h"
+#include "scan/state_folder.h"
 
 namespace pix {
 
@@ -311,6 +313,10 @@ void ConfigWindow::buildControls() {
     sf->addRow(retainoriginaldate);
     deleteoriginal = makeCheck(saving, keyName(Key::DeleteOriginal), "Delete Original", false);
     sf->addRow(deleteoriginal);
+    keepgoing = makeCheck(saving, keyName(Key::KeepGoing), "Go On After a Failed File", false);
+    sf->addRow(keepgoing);
+    processonce = makeCheck(saving, keyName(Key::ProcessOnce), "Process Each File Once", false);
+    sf->addRow(processonce);
 
     auto* grid = new QGridLayout(page);
     grid->addWidget(processing, 0, 0, 1, 2);
@@ -439,6 +445,8 @@ void ConfigWindow::toModel() {
     m.moveoriginalto = ss(moveoriginalto->currentText());
     m.retainoriginaldate = retainoriginaldate->isChecked();
     m.deleteoriginal = deleteoriginal->isChecked();
+    m.keepgoing = keepgoing->isChecked();
+    m.processonce = processonce->isChecked();
 }
 
 void ConfigWindow::fromModel() {
@@ -478,6 +486,8 @@ void ConfigWindow::fromModel() {
     setListText(moveoriginalto, m.moveoriginalto);
     retainoriginaldate->setChecked(m.retainoriginaldate);
     deleteoriginal->setChecked(m.deleteoriginal);
+    keepgoing->setChecked(m.keepgoing);
+    processonce->setChecked(m.processonce);
     // The track bars follow after the edits, as a load moves them.
     brightnesstrack->setValue(m.brightnesstrack);
     contrasttrack->setValue(m.contrasttrack);
@@ -502,10 +512,16 @@ void ConfigWindow::setTooltip(const QString& text) {
     stateLabel_->setText(text);
 }
 
-void ConfigWindow::scanAndRun() {
+void ConfigWindow::scanAndRun(bool timerRun) {
     RunGuard guard(running_, testNowButton);
     WindowSchedulerView view(*this);
-    pix::scanAndRun(engine_, ss(defaultProfilePath()), ss(env_.exeFolder), hasFlag(model_.lines, keyName(Key::Recursive)), view);
+    RunOptions& run = engine_.options();
+    run.jobs = 0;
+    // A timer run meets files still being copied in; Test Now is the user's own moment.
+    run.defaultSettleSeconds = timerRun ? env_.timerSettleSeconds : 0;
+    run.processedRecord = processedRecordPath(userStateFolder(), ss(defaultProfilePath()));
+    pix::scanAndRun(engine_, ss(defaultProfilePath()), ss(env_.exeFolder), hasFlag(model_.lines, keyName(Key::Recursive)),
+                    view);
 }
 
 void ConfigWindow::startTimer() {
@@ -529,7 +545,7 @@ void ConfigWindow::stopTimer() {
 void ConfigWindow::timerTick() {
     if (running_) return;  // a tick that reaches a run's event pass waits for the next period
     try {
-        scanAndRun();
+        scanAndRun(true);
     } catch (const std::exception& e) {
         // The timer stays off and the tooltip says Processing until Start Timer;
         // no box interrupts an unattended run, the status bar keeps the cause.
@@ -546,7 +562,7 @@ void ConfigWindow::testNow() {
         return;
     }
     try {
-        scanAndRun();
+        scanAndRun(false);
     } catch (const std::exception& e) {
         showError(e);
         return;

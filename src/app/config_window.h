@@ -38,6 +38,9 @@ struct FormEnvironment {
     QString exeFolder;      // ends with "/"; holds default.ini and quorvel.chm
     QString placementPath;  // FORM.INI
     bool trayAvailable = true;
+    // How long a file must rest before a timer run takes it, when the profile
+    // has no settleseconds line.
+    int timerSettleSeconds = 5;
 };
 // The running program's environment: the executable's folder, FORM.INI in the
 // current working folder, and the desktop's notification area if it has one.
@@ -57,8 +60,8 @@ public:
 
     void saveProfile(const QString& path);
     void loadProfile(const QString& path);
-    // One scan-and-run; errors propagate to the caller.
-    void scanAndRun();
+    // One scan-and-run (a timer tick's, or Test Now's); errors propagate to the caller.
+    void scanAndRun(bool timerRun);
 
     QString defaultProfilePath() const { return env_.exeFolder + "default.ini"; }
     const QString& tooltip() const { return tooltip_; }
@@ -133,6 +136,8 @@ public:
     QPushButton* moveOriginalToButton = nullptr;
     QCheckBox* retainoriginaldate = nullptr;
     QCheckBox* deleteoriginal = nullptr;
+    QCheckBox* keepgoing = nullptr;
+    QCheckBox* processonce = nullptr;
 
     QMenu* trayMenu = nullptr;
     QAction* startTimerAction = nullptr;

@@ -1,111 +1,231 @@
 // pixmarsh-cli: the headless front end. "run" is one scan-and-run, "watch"
 // repeats it every `interval` minutes until SIGINT or SIGTERM.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "cli/cli_options.h"
 #include "cli/cli_report.h"
 #include "engine/file_helpers.h"
+#include "engine/library_versions.h"
+#include "engine/processed_record.h"
 #include "image/error.h"
 #include "profile/engine_profile.h"
 #include "profile/form_model.h"
 #include "profile/profile_file.h"
 #include "profile/text.h"
 #include "scan/scan_run.h"
+#include "scan/state_folder.h"
 
 namespace {
 
-// Set by the signal handler; the only state a handler may touch.
+// Set by the signal handler: the signal's number; the only state a handler may touch.
 volatile std::sig_atomic_t stopSignal = 0;
-void onSignal(int) { stopSignal = 1; }
+void onSignal(int sig) { stopSignal = sig; }
 
-const char* kUsage =
-    "Usage: pixmarsh-cli run [--profile FILE]\n"
-    "       pixmarsh-cli watch [--profile FILE]\n"
-    "\n"
-    "run    scans the profile's folder once and converts the images found.\n"
-    "watch  does the same every `interval` minutes until interrupted.\n"
-    "The profile defaults to default.ini beside this program.\n";
+int signalStatus() { return 128 + int(stopSignal); }
 
 struct QuietView : pix::SchedulerView {
     void runStarting() override {}
     void runFinished() override {}
 };
 
-// The profile's own recursion flag and interval, read as the window reads them.
+// Files in hand finish after a stop signal; one that takes longer than this
+// is abandoned (its temporary file is removed by a later run) so that the
+// process ends promptly.
+constexpr auto kStopGrace = std::chrono::milliseconds(1500);
+
+// Ends the process when a stop signal is not followed by the run's end in time.
+class StopWatchdog {
+public:
+    StopWatchdog() : thread_([this] { watch(); }) {}
+    ~StopWatchdog() {
+        finished_ = true;
+        thread_.join();
+    }
+
+private:
+    void watch() {
+        while (!finished_ && !stopSignal) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
+        while (!finished_) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                static const char msg[] = "pixmarsh-cli: stopped by a signal; the files in hand were abandoned\n";
+                [[maybe_unused]] const ssize_t n = ::write(2, msg, sizeof msg - 1);
+                std::_Exit(signalStatus());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    std::atomic<bool> finished_{false};
+    std::thread thread_;
+};
+
+// The profile's own recursion flag, read as the window reads it.
 bool recursiveFlag(const std::string& profilePath) {
     std::vector<std::string> lines;
     pix::readProfileFile(profilePath, lines);
     return pix::hasFlag(lines, pix::keyName(pix::Key::Recursive));
 }
 
-int intervalMinutes(const std::string& profilePath) {
+// The interval in minutes, or nothing (with the reason) when the profile's
+// value is not a whole number from 1 to 86400.
+std::optional<int> intervalMinutes(const std::string& profilePath, std::string& why) {
     pix::EngineProfile profile;
     profile.loadProfileLines(profilePath);
-    int32_t minutes = 60;
-    if (!pix::tryNumber(profile.valueOf(pix::Key::Interval, "60"), minutes) || minutes < 1) minutes = 60;
+    const std::string text = profile.valueOf(pix::Key::Interval, "60");
+    int32_t minutes = 0;
+    if (!pix::tryNumber(text, minutes) || minutes < 1 || minutes > 86400) {
+        why = "interval \"" + text + "\" in " + profilePath + " is not a number of minutes from 1 to 86400";
+        return std::nullopt;
+    }
     return minutes;
 }
 
+// Reads the --files list: one path per line, or NUL-separated.
+bool readFileList(const std::string& source, bool nulSeparated, std::vector<std::string>& files, std::string& why) {
+    std::string text;
+    if (source == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin.rdbuf()), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream in(source, std::ios::binary);
+        if (!in) {
+            why = "cannot read the file list " + source + ": " + std::strerror(errno);
+            return false;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const char sep = nulSeparated ? '\0' : '\n';
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(sep, start);
+        if (end == std::string::npos) end = text.size();
+        std::string path = text.substr(start, end - start);
+        if (!nulSeparated && !path.empty() && path.back() == '\r') path.pop_back();
+        if (!path.empty()) files.push_back(path);
+        start = end + 1;
+    }
+    return true;
+}
+
 // One scan-and-run; returns the exit status.
-int runOnce(const std::string& profilePath, pix::BatchEngine& engine) {
-    pix::CliReport report([] { return stopSignal != 0; });
+int runOnce(const pix::CliOptions& opt, pix::BatchEngine& engine, const std::vector<std::string>* files) {
+    pix::CliReport report(opt.style, [] { return stopSignal != 0; });
     QuietView view;
+    pix::RunOptions& run = engine.options();
+    run.jobs = opt.jobs;
+    run.keepGoing = opt.keepGoing;
+    run.processOnce = opt.once;
+    run.defaultSettleSeconds = opt.command == pix::CliCommand::Watch ? 5 : 0;
+    run.processedRecord = pix::processedRecordPath(pix::userStateFolder(), opt.profile);
+    pix::JobSource source;
+    source.files = files;
+    source.shard = opt.shard;
+    source.shards = opt.shards;
+    StopWatchdog watchdog;
     try {
-        const bool recursive = recursiveFlag(profilePath);
-        pix::scanAndRun(engine, profilePath, pix::executableFolder(), recursive, view, &report);
-        report.printSummary();
+        const bool recursive = recursiveFlag(opt.profile);
+        const pix::ScanRunResult result =
+            pix::scanAndRun(engine, opt.profile, pix::executableFolder(), recursive, view, &report, source);
+        if (result.counts.stoppedEarly || stopSignal) {
+            report.printSummary(result.counts, "stopped early by a signal");
+            return signalStatus();
+        }
+        report.printSummary(result.counts, "done");
         return 0;
     } catch (const std::exception& e) {
         report.printError(e.what());
-        return 1;
+        return stopSignal ? signalStatus() : 1;
     }
+}
+
+void sleepUntilNextRun(long seconds) {
+    for (long waited = 0; waited < seconds * 5 && !stopSignal; ++waited) {
+        struct timespec t = {0, 200000000};
+        nanosleep(&t, nullptr);
+    }
+}
+
+std::string timestamp() {
+    const std::time_t now = std::time(nullptr);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+    return buf;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    for (const std::string& a : args) {
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (a == "--version") {
-            std::puts(PIXMARSH_VERSION_TEXT);
-            return 0;
-        }
-    }
-    if (args.empty() || (args[0] != "run" && args[0] != "watch")) {
-        std::fputs(kUsage, stderr);
+    pix::CliOptions opt;
+    std::string problem;
+    if (!pix::parseCliOptions(args, opt, problem)) {
+        std::fprintf(stderr, "pixmarsh-cli: %s\n\n%s", problem.c_str(), pix::kCliUsage);
         return 2;
     }
-    std::string profile = pix::executableFolder() + "default.ini";
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--profile" && i + 1 < args.size()) {
-            profile = args[++i];
-        } else {
-            std::fprintf(stderr, "pixmarsh-cli: unexpected argument '%s'\n\n%s", args[i].c_str(), kUsage);
-            return 2;
-        }
+    if (opt.command == pix::CliCommand::Help) {
+        std::fputs(pix::kCliUsage, stdout);
+        return 0;
+    }
+    if (opt.command == pix::CliCommand::Version) {
+        std::printf("%s\n%s\n", PIXMARSH_VERSION_TEXT, pix::libraryVersions().c_str());
+        return 0;
+    }
+    if (opt.profile.empty()) {
+        opt.profile = pix::executableFolder() + "default.ini";
+    } else if (::access(opt.profile.c_str(), R_OK) != 0 || pix::fileKind(opt.profile) != pix::FileKind::Regular) {
+        // An explicit profile must exist: running another folder with default
+        // settings instead would surprise any script.
+        std::fprintf(stderr, "pixmarsh-cli: cannot read the profile %s: %s\n", opt.profile.c_str(),
+                     pix::fileKind(opt.profile) == pix::FileKind::Folder ? "it is a folder" : std::strerror(errno));
+        return 2;
+    }
+    std::vector<std::string> files;
+    if (!opt.filesFrom.empty() && !readFileList(opt.filesFrom, opt.nulSeparated, files, problem)) {
+        std::fprintf(stderr, "pixmarsh-cli: %s\n", problem.c_str());
+        return 2;
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     // A file-size limit then shows as a failed write, which the run reports.
     std::signal(SIGXFSZ, SIG_IGN);
     pix::BatchEngine engine;
-    if (args[0] == "run") return runOnce(profile, engine);
+    const std::vector<std::string>* listed = opt.filesFrom.empty() ? nullptr : &files;
+    if (opt.command == pix::CliCommand::Run) return runOnce(opt, engine, listed);
 
+    std::string why;
+    if (!intervalMinutes(opt.profile, why)) {
+        std::fprintf(stderr, "pixmarsh-cli: %s\n", why.c_str());
+        return 2;
+    }
+    int minutes = 60;
     while (!stopSignal) {
-        runOnce(profile, engine);
-        const long seconds = 60L * intervalMinutes(profile);
-        std::fprintf(stderr, "next run in %ld minute(s)\n", seconds / 60);
-        for (long waited = 0; waited < seconds * 5 && !stopSignal; ++waited) {
-            struct timespec t = {0, 200000000};
-            nanosleep(&t, nullptr);
-        }
+        if (opt.style != pix::ReportStyle::Quiet) std::printf("%s run starts\n", timestamp().c_str());
+        std::fflush(stdout);
+        const int status = runOnce(opt, engine, listed);
+        if (stopSignal) return status == 0 ? 0 : status;
+        if (const std::optional<int> m = intervalMinutes(opt.profile, why))
+            minutes = *m;
+        else
+            std::fprintf(stderr, "warning: %s; the interval stays %d minute(s)\n", why.c_str(), minutes);
+        if (opt.style != pix::ReportStyle::Quiet)
+            std::printf("%s run ended (%s); next run in %d minute(s)\n", timestamp().c_str(),
+                        status == 0 ? "ok" : "failed", minutes);
+        std::fflush(stdout);
+        sleepUntilNextRun(60L * minutes);
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The batch engine: the profile line list, the job file list, the working
-// image and the last loaded resolution, with the pipeline of one image
-// (processImage) and the pass over the job files (runBatch).
+// The batch engine: the profile line list, the job file list and its workers,
+// each with a working image and the last loaded resolution; the pipeline of
+// one image (processImage) and the pass over the job files (runBatch).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +11,8 @@
 
 namespace pix {
 
-// What a front end hears about a run. All calls come from the run's thread.
+// What a front end hears about a run. All calls come from the thread that
+// called runBatch, in job order, whatever the number of workers.
 class BatchObserver {
 public:
     virtual ~BatchObserver() = default;
@@ -23,36 +24,68 @@ public:
         (void)input, (void)output, (void)inSize, (void)outSize, (void)road;
     }
     virtual void fileNotWritten(const std::string& input, const std::string& output) { (void)input, (void)output; }
-    // Checked between files: true ends the run after the file in hand.
+    // A file that failed in a run that goes on after failures; its input is untouched.
+    virtual void fileFailed(const std::string& path, const std::string& message) { (void)path, (void)message; }
+    // Something went wrong after the output was written (a delete that failed).
+    virtual void fileWarning(const std::string& path, const std::string& message) { (void)path, (void)message; }
+    // Polled while the run works: true starts no further file; files in hand finish.
     virtual bool stopRequested() { return false; }
+};
+
+// How a front end runs the batch.
+struct RunOptions {
+    unsigned jobs = 1;              // workers; 0: one per online CPU
+    int defaultSettleSeconds = 0;   // when the profile has no settleseconds line
+    bool keepGoing = false;         // as the profile's keepgoing flag
+    bool processOnce = false;       // as the profile's processonce flag
+    std::string processedRecord;    // where process-once keeps its record; "" keeps none
+};
+
+struct RunCounts {
+    size_t files = 0;             // job files handed to the workers
+    size_t written = 0, skipped = 0, failed = 0;
+    size_t alreadyProcessed = 0;  // left out by process-once before the run
+    bool stoppedEarly = false;    // a stop request ended the run before its last file
+};
+
+// The working state of one worker.
+struct Worker {
+    Image image;
+    int32_t lastLoadedDpi = 300;
+    std::string skipReason;
 };
 
 class BatchEngine {
 public:
     EngineProfile& profile() { return profile_; }
     const EngineProfile& profile() const { return profile_; }
+    RunOptions& options() { return options_; }
 
     std::vector<std::string>& jobFiles() { return jobFiles_; }
-    Image& image() { return image_; }
-    int32_t lastLoadedDpi() const { return lastLoadedDpi_; }
+    // The first worker's image and resolution (what processImage works on).
+    Image& image() { return first_.image; }
+    int32_t lastLoadedDpi() const { return first_.lastLoadedDpi; }
 
-    // Loads job file `index` into the working image and applies the profile's
-    // operations; false when no reader took it or it is too small.
-    bool processImage(size_t index);
+    // Loads job file `index` into the first worker's image and applies the
+    // profile's operations; false when no reader took it or it is too small.
+    bool processImage(size_t index) { return processImage(first_, jobFiles_.at(index)); }
     // Why the last processImage returned false.
-    const std::string& skipReason() const { return skipReason_; }
+    const std::string& skipReason() const { return first_.skipReason; }
 
-    // One pass over the job file list. Errors end the run and propagate.
-    void runBatch(BatchObserver* observer = nullptr);
+    // One pass over the job file list on the option's workers. Without
+    // keepgoing the first failing file (in job order) ends the run and its
+    // error propagates; with it every file is tried and a run with failures
+    // ends by throwing an error that counts them.
+    RunCounts runBatch(BatchObserver* observer = nullptr);
+
+    // The pipeline of one image in a worker.
+    bool processImage(Worker& worker, const std::string& path);
 
 private:
-    void processFile(size_t index, BatchObserver* observer);
-
     EngineProfile profile_;
+    RunOptions options_;
     std::vector<std::string> jobFiles_;
-    Image image_;
-    int32_t lastLoadedDpi_ = 300;
-    std::string skipReason_;
+    Worker first_;
 };
 
 }  // namespace pix

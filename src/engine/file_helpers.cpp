@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <climits>
-#include <memory>
+#include <cstring>
 #include <vector>
 
 #include "image/error.h"
@@ -39,32 +39,59 @@ struct Fd {
 
 }  // namespace
 
-void copyFile(const std::string& source, const std::string& destination) {
+void copyFile(const std::string& source, const std::string& destination, const CommitCheck& check, bool durable) {
     std::string dest = absolute(destination);
     if (isFolder(dest)) {
         const size_t slash = source.find_last_of('/');
         if (dest.back() != '/') dest += '/';
         dest += slash == std::string::npos ? source : source.substr(slash + 1);
     }
-    Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Non-blocking, so that a FIFO or device given as the source cannot hang the run.
+    Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
     struct stat st {};
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || S_ISDIR(st.st_mode)) throw Error(msgCannotOpen(source));
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) throw Error(msgCannotOpen(source));
     if (sameFile(source, dest)) throw Error(msgCannotCreate(dest));
-    std::unique_ptr<FileSink> out;
-    try {
-        out = std::make_unique<FileSink>(dest);
-    } catch (const Error&) {
-        throw Error(msgCannotCreate(dest));
-    }
-    std::vector<char> chunk(8192);
+    FileSink out(dest);
+    std::vector<char> chunk(1 << 16);
     while (true) {
         const ssize_t n = ::read(in.fd, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw Error(msgCannotOpen(source));
-        if (n > 0) out->write(chunk.data(), size_t(n));
-        if (size_t(n) < chunk.size()) break;
+        if (n == 0) break;
+        out.write(chunk.data(), size_t(n));
     }
-    out->commit();
+    out.commit(check, durable);
+}
+
+void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, const CommitCheck& check,
+                    bool durable) {
+    FileSink out(path);
+    if (!bytes.empty()) out.write(bytes.data(), bytes.size());
+    out.commit(check, durable);
+}
+
+FileKind fileKind(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return FileKind::Missing;
+    if (S_ISREG(st.st_mode)) return FileKind::Regular;
+    if (S_ISDIR(st.st_mode)) return FileKind::Folder;
+    return FileKind::Other;
+}
+
+FileStamp fileStamp(const std::string& path) {
+    struct stat st {};
+    FileStamp s;
+    if (::stat(path.c_str(), &st) != 0) return s;
+    s.size = int64_t(st.st_size);
+    s.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changedNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+int64_t nowNs() {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 int64_t fileSize(const std::string& path) {
@@ -100,6 +127,11 @@ void createFolders(const std::string& folder) {
 }
 
 void deleteFile(const std::string& path) { ::unlink(path.c_str()); }
+
+std::string deleteFileReporting(const std::string& path) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
+    return std::strerror(errno);
+}
 
 bool fileExists(const std::string& path) {
     struct stat st {};

@@ -4,15 +4,41 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
+
+#include "image/sink.h"
 
 namespace pix {
 
 // Byte copy. The destination is made absolute; when it names an existing
-// folder the source's name is appended. "Cannot open file %s" (source) or
-// "Cannot create file %s" (destination) on failure, and the latter also when
-// the destination is the source itself, which is never truncated. A short
-// write (full disk) is an error and leaves no partial copy.
-void copyFile(const std::string& source, const std::string& destination);
+// folder the source's name is appended. "Cannot open file %s" when the source
+// cannot be read or is not a regular file; "Cannot create file %s" when the
+// destination is the source itself, which is never truncated; the file
+// creation error with its cause when the destination cannot be written. A
+// short write (full disk) is an error and leaves no partial copy. check and
+// durable as for FileSink::commit.
+void copyFile(const std::string& source, const std::string& destination, const CommitCheck& check = {},
+              bool durable = false);
+
+// Writes bytes into a new file at path, as FileSink does.
+void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, const CommitCheck& check = {},
+                    bool durable = false);
+
+// What a path names, links followed.
+enum class FileKind { Missing, Regular, Folder, Other };
+FileKind fileKind(const std::string& path);
+
+// Size and times of a file, to tell whether it changed between two looks.
+struct FileStamp {
+    int64_t size = -1;
+    int64_t modifiedNs = 0;  // last modification
+    int64_t changedNs = 0;   // last status change: also moves when a copy resets the modification time
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of a file; size -1 when nothing is found.
+FileStamp fileStamp(const std::string& path);
+// Nanoseconds since the epoch, by the same clock as the stamps.
+int64_t nowNs();
 
 // Size of the file at path (64-bit), or -1 when nothing is found.
 int64_t fileSize(const std::string& path);
@@ -27,6 +53,8 @@ void setFileDate(const std::string& path, int64_t date);
 void createFolders(const std::string& folder);
 // Deletes a file; failures are silent.
 void deleteFile(const std::string& path);
+// Deletes a file; returns the cause when it could not ("" on success).
+std::string deleteFileReporting(const std::string& path);
 bool fileExists(const std::string& path);
 // True when both paths name one existing file (same device and inode).
 bool sameFile(const std::string& a, const std::string& b);

@@ -26,16 +26,14 @@ std::string sourceDirectoryRule(const std::string& value, const std::string& inp
     static constexpr std::string_view kToken = "[source directory]";
     if (!startsWithNoCase(value, kToken)) return value;
     const std::string rest = value.size() > kToken.size() + 1 ? value.substr(kToken.size() + 1) : std::string();
-    return (inputFolder + rest).substr(0, 1024);
+    return inputFolder + rest;  // never shortened: a cut path would merge folders
 }
 
 std::string expandSubfolders(const std::string& outputFolder, const std::string& inputFolder,
                              size_t directoryLength) {
     const size_t at = lowerAscii(outputFolder).find("[subfolders]");
     const std::string head = outputFolder.substr(0, at);
-    const std::string tail = directoryLength < inputFolder.size()
-                                 ? inputFolder.substr(directoryLength, 1024)
-                                 : std::string();
+    const std::string tail = directoryLength < inputFolder.size() ? inputFolder.substr(directoryLength) : std::string();
     return head + tail;
 }
 

@@ -20,11 +20,12 @@ std::string folderText(const std::string& profileText);
 
 // "[source directory]" rule: a value beginning with the token (letter case
 // ignored) becomes the input's folder followed by the value from its 20th
-// character on (the character after the token is skipped); at most 1024.
+// character on (the character after the token is skipped). Paths built here
+// are never shortened.
 std::string sourceDirectoryRule(const std::string& value, const std::string& inputFolder);
 
 // "[subfolders]" rule: the text before the token, then the input's folder
-// without its first directoryLength characters (at most 1024).
+// without its first directoryLength characters.
 std::string expandSubfolders(const std::string& outputFolder, const std::string& inputFolder,
                              size_t directoryLength);
 

@@ -15,15 +15,18 @@ namespace {
 int narrow16(int32_t n) { return int16_t(uint16_t(uint32_t(n))); }
 }  // namespace
 
-bool BatchEngine::processImage(size_t index) {
-    Image& img = image_;
-    const std::string& path = jobFiles_.at(index);
-    skipReason_.clear();
+bool BatchEngine::processImage(Worker& worker, const std::string& path) {
+    Image& img = worker.image;
+    worker.skipReason.clear();
     img.blank();
+    // Each file starts from the default encoding settings, so that no value
+    // of another file's load reaches this file's output, whichever worker
+    // had that file before.
+    img.params = EncodingParams();
     const bool read = loadImage(path, img);
-    lastLoadedDpi_ = img.xdpi;
+    worker.lastLoadedDpi = img.xdpi;
     if (img.height <= 2 || img.width <= 2) {
-        skipReason_ = read ? "image of " + std::to_string(img.width) + " x " + std::to_string(img.height) +
+        worker.skipReason = read ? "image of " + std::to_string(img.width) + " x " + std::to_string(img.height) +
                                  " pixels is too small"
                            : "no reader for this file's extension";
         return false;

@@ -8,6 +8,7 @@
 // A MemorySink serves tests and fuzzing.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,15 @@ private:
     uint64_t pos_ = 0;
 };
 
+// Runs after a file's bytes are complete and before they replace the target;
+// it throws to abandon the file (the target is then left as it was).
+using CommitCheck = std::function<void()>;
+
+// The temporary files of this process are named ".pixmarsh-HOST-PID-N.tmp".
+// Removes those in folder left by a process of this host that has ended (a
+// killed run); returns how many went.
+size_t removeOrphanedTempFiles(const std::string& folder);
+
 class FileSink : public ByteSink {
 public:
     explicit FileSink(const std::string& path);
@@ -50,9 +60,12 @@ public:
     void write(const void* data, size_t n) override;
     uint64_t tell() const override { return pos_; }
     void seek(uint64_t pos) override;
-    // Flushes and closes; a failure here is a short write too. After commit
-    // the file stays; without it the destructor removes the partial file.
-    void commit();
+    // Flushes and closes; a failure here is a short write too. Then the check
+    // (when given) runs, and the file takes the target's place. With durable
+    // set the data reach the disk before the rename, so that deleting the
+    // input afterwards cannot lose both. Without commit the destructor
+    // removes the partial file.
+    void commit(const CommitCheck& check = {}, bool durable = false);
     const std::string& path() const { return path_; }
 
 private:

@@ -1,8 +1,11 @@
 // The extension table of the input formats: a format is one row here and one
 // file of its own.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <vector>
 
 #include "image/error.h"
@@ -30,6 +33,34 @@ constexpr ReaderRow kReaders[] = {
     {"PCX", "PCX", readPcx},
 };
 
+// Reads a whole regular file. The open never blocks (a FIFO or a device named
+// like an image is refused, not waited on), and reading stops at the size the
+// file had when opened, so a file still growing, or /dev/zero behind a link,
+// cannot make the read endless.
+bool readRegularFile(const std::string& path, std::vector<uint8_t>& data) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        data.resize(size_t(st.st_size));
+        size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            if (n == 0) break;  // the file shrank meanwhile: what is there is all there is
+            done += size_t(n);
+        }
+        data.resize(done);
+    }
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
 
 ReadFn findReader(const std::string& path) {
@@ -42,10 +73,8 @@ ReadFn findReader(const std::string& path) {
 bool loadImage(const std::string& path, Image& img) {
     const ReadFn read = findReader(path);
     if (!read) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error(msgCannotOpen(path));
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw Error(msgCannotOpen(path));
+    std::vector<uint8_t> data;
+    if (!readRegularFile(path, data)) throw Error(msgCannotOpen(path));
     img.params.resetMetadata();
     img.dataEndedEarly = false;
     try {

@@ -51,9 +51,15 @@ std::vector<Entry> listFolder(const std::string& folder) {
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
+        // A link to a folder is neither entered nor listed, as find does by
+        // default: recursion and deletion stay inside the scanned folder.
         struct stat st {};
-        const bool isFolder = ::stat((folder + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        out.push_back({name, isFolder});
+        if (::lstat((folder + name).c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            struct stat target {};
+            if (::stat((folder + name).c_str(), &target) == 0 && S_ISDIR(target.st_mode)) continue;
+        }
+        out.push_back({name, S_ISDIR(st.st_mode)});
     }
     ::closedir(dir);
     return out;

@@ -12,7 +12,8 @@ bool wildcardMatch(const std::string& mask, const std::string& name);
 // Files of folder matching mask, in the file system's enumeration order; with
 // recursion breadth first (the top folder's files first, then its subfolders'
 // in enumeration order, and so on). Hidden files are included. Links to
-// folders are followed, but no folder is entered twice. An empty folder text,
+// folders are not followed (links to files are listed); no folder is entered
+// twice. An empty folder text,
 // or one that cannot be read, gives no files.
 std::vector<std::string> scanFolder(const std::string& folder, const std::string& mask, bool recursive);
 

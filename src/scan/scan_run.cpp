@@ -1,22 +1,31 @@
 #include "scan/scan_run.h"
 
+#include "engine/processed_record.h"
 #include "profile/text.h"
 #include "scan/folder_scan.h"
 
 namespace pix {
 
+bool inShard(const std::string& path, uint32_t k, uint32_t n) { return n <= 1 || stableHash(path) % n == k; }
+
 ScanRunResult scanAndRun(BatchEngine& engine, const std::string& profilePath, const std::string& exeFolder,
-                        bool recursive, SchedulerView& view, BatchObserver* observer) {
+                        bool recursive, SchedulerView& view, BatchObserver* observer, const JobSource& source) {
     view.runStarting();
     engine.jobFiles().clear();
     engine.profile().loadProfileLines(profilePath);
     view.processPendingEvents();
-    const std::string folder = removeQuotes(engine.profile().valueOf(Key::Directory, exeFolder));
-    const std::string mask = removeQuotes(engine.profile().valueOf(Key::SearchFor, "*.*"));
-    engine.jobFiles() = filterImagePaths(scanFolder(folder, mask, recursive));
+    if (source.files) {
+        engine.jobFiles() = *source.files;
+    } else {
+        const std::string folder = removeQuotes(engine.profile().valueOf(Key::Directory, exeFolder));
+        const std::string mask = removeQuotes(engine.profile().valueOf(Key::SearchFor, "*.*"));
+        engine.jobFiles() = filterImagePaths(scanFolder(folder, mask, recursive));
+    }
+    if (source.shards > 1)
+        std::erase_if(engine.jobFiles(), [&](const std::string& f) { return !inShard(f, source.shard, source.shards); });
     ScanRunResult result;
     result.filesFound = engine.jobFiles().size();
-    if (!engine.jobFiles().empty()) engine.runBatch(observer);
+    if (!engine.jobFiles().empty()) result.counts = engine.runBatch(observer);
     view.runFinished();
     return result;
 }

@@ -2,7 +2,9 @@
 // scanAndRun, the scan-and-run behind a timer tick, Test Now and the command
 // line: reload the default profile, scan, filter, run the batch. It knows no
 // timer and no window; it tells its front end the moments through SchedulerView.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/batch_engine.h"
 
@@ -24,13 +26,27 @@ public:
     virtual void runFinished() = 0;
 };
 
+// Which files a run takes: the scan's, or a list given instead; and, to split
+// one job over several processes or machines, only those of one shard.
+struct JobSource {
+    const std::vector<std::string>* files = nullptr;  // given files; nullptr: scan the profile's folder
+    uint32_t shard = 0, shards = 1;                    // keep the files of shard `shard` of `shards`
+};
+
+// True when path belongs to shard k of n: a hash of the path's text that is
+// the same on every machine, modulo n.
+bool inShard(const std::string& path, uint32_t k, uint32_t n);
+
 struct ScanRunResult {
-    size_t filesFound = 0;  // paths handed to the batch run
+    size_t filesFound = 0;  // paths the scan found and handed to the batch run
+    RunCounts counts;       // what the batch run did with them
 };
 
 // profilePath: the default profile; exeFolder: scanned when the profile names
-// no directory; recursive: taken by the caller from its own line list.
+// no directory; recursive: taken by the caller from its own line list. The
+// engine's run options (workers, settle time, ...) are the caller's.
 ScanRunResult scanAndRun(BatchEngine& engine, const std::string& profilePath, const std::string& exeFolder,
-                        bool recursive, SchedulerView& view, BatchObserver* observer = nullptr);
+                        bool recursive, SchedulerView& view, BatchObserver* observer = nullptr,
+                        const JobSource& source = {});
 
 }  // namespace pix

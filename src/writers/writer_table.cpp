@@ -35,10 +35,9 @@ WriteFn findWriter(const std::string& path) {
     return nullptr;
 }
 
-bool saveImage(const Image& img, const std::string& path) {
+bool encodeImage(const Image& img, const std::string& path, ByteSink& out) {
     const WriteFn write = findWriter(path);
     if (!write) return false;
-    FileSink out(path);
     if (img.layout != Layout::Bgr24) {
         // Writers take 24-bit colour; the pipeline always delivers it, other callers may not.
         Image colour = img;
@@ -47,7 +46,14 @@ bool saveImage(const Image& img, const std::string& path) {
     } else {
         write(img, out);
     }
-    out.commit();
+    return true;
+}
+
+bool saveImage(const Image& img, const std::string& path, const CommitCheck& check, bool durable) {
+    if (!findWriter(path)) return false;
+    FileSink out(path);
+    encodeImage(img, path, out);
+    out.commit(check, durable);
     return true;
 }
 

@@ -23,9 +23,14 @@ void writeTiff(const Image& img, ByteSink& out);
 // The writer for a path's extension (letter case ignored), or nullptr.
 WriteFn findWriter(const std::string& path);
 
-// saveImage: encodes img into a new file at path with the writer of its
-// extension. Returns false and writes nothing when no writer knows the
-// extension. A failed write throws and leaves no partial file behind.
-bool saveImage(const Image& img, const std::string& path);
+// Encodes img with the writer of path's extension into out; false when no
+// writer knows the extension.
+bool encodeImage(const Image& img, const std::string& path, ByteSink& out);
+
+// Encodes img into a new file at path with the writer of its extension.
+// Returns false and writes nothing when no writer knows the extension. A
+// failed write, or a check that throws before the file takes its place,
+// leaves no partial file behind (see FileSink::commit).
+bool saveImage(const Image& img, const std::string& path, const CommitCheck& check = {}, bool durable = false);
 
 }  // namespace pix

@@ -109,6 +109,7 @@ class AppTest : public QObject {
         env.exeFolder = folder();
         env.placementPath = folder() + "FORM.INI";
         env.trayAvailable = tray;
+        env.timerSettleSeconds = 0;  // the fixtures are copied in just before the runs
         auto d = std::make_unique<FakeDialogs>();
         dialogs_ = d.get();
         return std::make_unique<ConfigWindow>(env, std::move(d));

@@ -49,7 +49,9 @@ TEST(Cli, ErrorEndsTheRunWithStatusOne) {
 TEST(Cli, UsageVersionAndEmptyFolders) {
     std::string out;
     EXPECT_EQ(pixtest::run(cli() + " --version", &out), 0);
-    EXPECT_EQ(out, "Version 1.43\n");
+    EXPECT_EQ(out.substr(0, out.find('\n')), "Version 1.43");
+    for (const char* library : {"libjpeg", "libpng", "LIBTIFF", "giflib", "OpenJPEG", "FreeType", "fontconfig"})
+        EXPECT_NE(out.find(library), std::string::npos) << library;
     EXPECT_EQ(pixtest::run(cli() + " 2>/dev/null"), 2);
     EXPECT_EQ(pixtest::run(cli() + " run --bogus 2>/dev/null"), 2);
     EXPECT_EQ(pixtest::run(cli() + " --help", &out), 0);

@@ -144,7 +144,8 @@ TEST(BatchRun, FavourSizeWithoutWriterEndsTheRunAndLeavesNoTemporaryFile) {
         runWith({"favorfilesize", "newname=x.unknown"}, {dir / "p.jpg"});
         FAIL();
     } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + (dir / "temp_x.unknown"));
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot create file \"" + (dir / "x.unknown") + "\". No writer for its extension");
     }
     EXPECT_TRUE(leftovers(dir.path()).empty());
 }

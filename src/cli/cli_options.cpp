@@ -1,0 +1,154 @@
+#include "cli/cli_options.h"
+
+#include <charconv>
+
+namespace pix {
+
+const char* const kCliUsage =
+    "Usage: pixmarsh-cli run   [OPTIONS]   convert the images found once\n"
+    "       pixmarsh-cli watch [OPTIONS]   convert, then again every `interval` minutes until\n"
+    "                                      interrupted (SIGINT or SIGTERM)\n"
+    "       pixmarsh-cli --help | --version\n"
+    "\n"
+    "Options:\n"
+    "  --profile FILE, --profile=FILE  the profile to run (default: default.ini beside this\n"
+    "                      program, else ~/.config/pixmarsh/default.ini); a FILE that cannot\n"
+    "                      be read is an error\n"
+    "  --jobs N            convert on N workers (default: one per CPU); outputs and the\n"
+    "                      order of the report do not depend on N\n"
+    "  --keep-going        a file that fails is reported and left as it is, and the run goes\n"
+    "                      on (the profile's keepgoing line does the same)\n"
+    "  --once              leave out files this profile already processed and that have not\n"
+    "                      changed since, and never take its own outputs as inputs (the\n"
+    "                      profile's processonce line does the same)\n"
+    "  --files LIST        take the files named in LIST (one per line; - reads standard\n"
+    "                      input) instead of scanning the profile's folder\n"
+    "  --null              the LIST is separated by NUL characters (find -print0)\n"
+    "  --shard K/N         keep only the files of shard K of N (0 <= K < N): N processes\n"
+    "                      with K = 0 .. N-1 together do every file exactly once\n"
+    "  --quiet             print only errors\n"
+    "  --json              print one JSON object per file and one for the summary\n"
+    "\n"
+    "Per-file lines and the summary go to standard output, warnings and errors to standard\n"
+    "error. A file that is still changing (see the profile's settleseconds; watch waits 5\n"
+    "seconds when it is absent, run 0) is left for a later run.\n"
+    "\n"
+    "Exit status: 0 the run ended normally (also when no file was found), 1 a file failed,\n"
+    "2 bad usage (an unreadable --profile included), 130/143 stopped by SIGINT/SIGTERM.\n";
+
+namespace {
+
+bool parseUnsigned(const std::string& text, uint32_t& out) {
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, out);
+    return !text.empty() && r.ec == std::errc() && r.ptr == end;
+}
+
+}  // namespace
+
+bool parseCliOptions(const std::vector<std::string>& args, CliOptions& o, std::string& problem) {
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            o.command = CliCommand::Help;
+            return true;
+        }
+        if (a == "--version") {
+            o.command = CliCommand::Version;
+            return true;
+        }
+    }
+    if (args.empty()) {
+        problem = "a command is needed";
+        return false;
+    }
+    if (args[0] == "run") o.command = CliCommand::Run;
+    else if (args[0] == "watch") o.command = CliCommand::Watch;
+    else {
+        problem = "unknown command '" + args[0] + "'";
+        return false;
+    }
+    bool quiet = false, json = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string name = args[i], value;
+        bool hasValue = false;
+        const size_t eq = name.find('=');
+        if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            hasValue = true;
+        }
+        auto takeValue = [&]() -> bool {
+            if (hasValue) return true;
+            if (i + 1 >= args.size()) {
+                problem = name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        auto noValue = [&]() -> bool {
+            if (hasValue) problem = name + " takes no value";
+            return !hasValue;
+        };
+        if (name == "--profile") {
+            if (!takeValue()) return false;
+            if (value.empty()) {
+                problem = "--profile needs a file name";
+                return false;
+            }
+            o.profile = value;
+        } else if (name == "--jobs") {
+            uint32_t n = 0;
+            if (!takeValue()) return false;
+            if (!parseUnsigned(value, n) || n < 1 || n > 1024) {
+                problem = "--jobs needs a number of workers from 1 to 1024, not '" + value + "'";
+                return false;
+            }
+            o.jobs = n;
+        } else if (name == "--files") {
+            if (!takeValue()) return false;
+            o.filesFrom = value;
+        } else if (name == "--shard") {
+            if (!takeValue()) return false;
+            const size_t slash = value.find('/');
+            uint32_t k = 0, n = 0;
+            if (slash == std::string::npos || !parseUnsigned(value.substr(0, slash), k) ||
+                !parseUnsigned(value.substr(slash + 1), n) || n < 1 || k >= n) {
+                problem = "--shard needs K/N with 0 <= K < N, not '" + value + "'";
+                return false;
+            }
+            o.shard = k;
+            o.shards = n;
+        } else if (name == "--keep-going") {
+            if (!noValue()) return false;
+            o.keepGoing = true;
+        } else if (name == "--once") {
+            if (!noValue()) return false;
+            o.once = true;
+        } else if (name == "--null") {
+            if (!noValue()) return false;
+            o.nulSeparated = true;
+        } else if (name == "--quiet") {
+            if (!noValue()) return false;
+            quiet = true;
+        } else if (name == "--json") {
+            if (!noValue()) return false;
+            json = true;
+        } else {
+            problem = "unexpected argument '" + args[i] + "'";
+            return false;
+        }
+    }
+    if (quiet && json) {
+        problem = "--quiet and --json do not go together";
+        return false;
+    }
+    if (o.nulSeparated && o.filesFrom.empty()) {
+        problem = "--null goes with --files";
+        return false;
+    }
+    o.style = json ? ReportStyle::Json : quiet ? ReportStyle::Quiet : ReportStyle::Lines;
+    return true;
+}
+
+}  // namespace pix

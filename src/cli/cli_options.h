@@ -1,0 +1,31 @@
+#pragma once
+// The command line of pixmarsh-cli: commands, options and their checks.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/cli_report.h"
+
+namespace pix {
+
+enum class CliCommand { Run, Watch, Help, Version };
+
+struct CliOptions {
+    CliCommand command = CliCommand::Run;
+    std::string profile;    // empty: the default profile
+    unsigned jobs = 0;      // 0: one worker per online CPU
+    bool keepGoing = false;
+    bool once = false;
+    std::string filesFrom;  // the --files list ("-" standard input); empty: scan
+    bool nulSeparated = false;
+    uint32_t shard = 0, shards = 1;
+    ReportStyle style = ReportStyle::Lines;
+};
+
+extern const char* const kCliUsage;
+
+// Parses the arguments after the program name; false with the problem when
+// they are not a valid command line.
+bool parseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& problem);
+
+}  // namespace pix
