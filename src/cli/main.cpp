@@ -13,6 +13,7 @@
 #include "profile/profile_file.h"
 #include "profile/text.h"
 #include "scan/scan_run.h"
+#include "scan/user_folders.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ const char* kUsage =
     "\n"
     "run    scans the profile's folder once and converts the images found.\n"
     "watch  does the same every `interval` minutes until interrupted.\n"
-    "The profile defaults to default.ini beside this program.\n";
+    "The profile defaults to default.ini beside this program when one is there,\n"
+    "else to $XDG_CONFIG_HOME/pixmarsh/default.ini (~/.config/pixmarsh/default.ini).\n";
 
 struct QuietView : pix::SchedulerView {
     void runStarting() override {}
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    std::string profile = pix::executableFolder() + "default.ini";
+    std::string profile = pix::defaultProfilePath(pix::executableFolder());
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--profile" && i + 1 < args.size()) {
             profile = args[++i];
