@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     double bright = 1e9, contrast = 1e9, marker = 1e9;
     for (int i = 0; i < 5; ++i) {
         img = base;
-        bright = std::min(bright, bestOf(1, [&] { pix::adjusthsv(img, 0, 0, 0); }));
-        contrast = std::min(contrast, bestOf(1, [&] { pix::adjustcontrast(img, 0); }));
+        bright = std::min(bright, bestOf(1, [&] { pix::adjustHsv(img, 0, 0, 0); }));
+        contrast = std::min(contrast, bestOf(1, [&] { pix::adjustContrast(img, 0); }));
         marker = std::min(marker, bestOf(1, [&] { pix::writeProcessedMarker(img); }));
     }
     img.params.jpeg.quality = 85;

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
                       magickNone = dir + "/magick-none.tif";
     writePpm(img, ppm);
 
-    const double tOurs = bestOf(reps, [&] { pix::saveimage(img, ours); });
+    const double tOurs = bestOf(reps, [&] { pix::saveImage(img, ours); });
     const std::string convert = "/usr/bin/convert -limit thread 1 '" + ppm + "' ";
     const double tMagick = bestOf(reps, [&] {
         if (std::system((convert + "-compress LZW '" + magick + "'").c_str()) != 0) std::puts("convert failed");

@@ -92,7 +92,7 @@ int main() {
         img.params.png.compressionLevel = 3;
         img.params.png.filter = j.filter;
         const auto t0 = std::chrono::steady_clock::now();
-        pix::saveimage(img, dir + "/" + j.file);
+        pix::saveImage(img, dir + "/" + j.file);
         const double ours = seconds(t0);
         const double theirs = timeCommand(j.magick + " 2>/dev/null");
         const std::string imFile = dir + "/" + std::string(j.magick.substr(j.magick.rfind('/') + 1));

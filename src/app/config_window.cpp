@@ -406,7 +406,7 @@ void ConfigWindow::showPlaced() {
 
 void ConfigWindow::startUp(const QStringList& args) {
     const QString def = defaultProfilePath();
-    if (fileexists(ss(def))) {
+    if (fileExists(ss(def))) {
         try {
             loadProfile(def);
         } catch (const std::exception& e) {
@@ -580,7 +580,7 @@ void ConfigWindow::testNow() {
 
 void ConfigWindow::trayDoubleClicked() {
     const QString def = defaultProfilePath();
-    if (fileexists(ss(def))) {
+    if (fileExists(ss(def))) {
         try {
             loadProfile(def);
         } catch (const std::exception& e) {

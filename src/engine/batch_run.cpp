@@ -19,7 +19,7 @@ namespace {
 struct TempFileGuard {
     std::string path;
     ~TempFileGuard() {
-        if (!path.empty()) deletefile(path);
+        if (!path.empty()) deleteFile(path);
     }
 };
 
@@ -60,15 +60,15 @@ void BatchEngine::processFile(size_t index, BatchObserver* observer) {
     }
     PathParts parts = splitPath(path);
     const std::string inputExtension = parts.extension;
-    const int64_t inputSize = filesizeof(path);
-    const int64_t inputDate = filedateof(path);
+    const int64_t inputSize = fileSize(path);
+    const int64_t inputDate = fileDate(path);
 
     const std::string moveTo = p.valueOf("moveoriginalto", "");
     if (!moveTo.empty()) {
         const std::string target = sourceDirectoryRule(folderText(moveTo), parts.folder);
-        createfolders(target);
-        copyfile(path, target + parts.name);
-        setfiledate(target + parts.name, inputDate);
+        createFolders(target);
+        copyFile(path, target + parts.name);
+        setFileDate(target + parts.name, inputDate);
     }
 
     const std::string newname = p.valueOf("newname", "");
@@ -81,44 +81,44 @@ void BatchEngine::processFile(size_t index, BatchObserver* observer) {
     if (!isNonBlank(folder)) folder = parts.folder;
     const std::string name = p.valueOf("prefix", "") + parts.stem + p.valueOf("suffix", "") + extension;
     if (lowerAscii(folder).find("[subfolders]") != std::string::npos)
-        folder = expandsubfolders(folder, parts.folder, p.valueOf("directory", "").size());
+        folder = expandSubfolders(folder, parts.folder, p.valueOf("directory", "").size());
     if (folder.empty() || folder.back() != '/') folder += '/';
-    createfolders(folder);
+    createFolders(folder);
     const std::string output = folder + name;
 
     image_.params.iptc.clear();
 
     // Decided before writing: once written, the output replaces the input's bytes.
-    const bool outputIsInput = samefile(path, output);
+    const bool outputIsInput = sameFile(path, output);
     const bool sameExtension = equalsNoCase(extension, inputExtension);
     std::string road = "encoded";
     if (p.isSet("favorfilesize")) {
         TempFileGuard temp{folder + "temp_" + name};
-        saveimage(image_, temp.path);
-        const int64_t t = filesizeof(temp.path);
+        saveImage(image_, temp.path);
+        const int64_t t = fileSize(temp.path);
         if (inputSize != -1 && inputSize < t && sameExtension) {
-            copyfile(path, output);
+            copyFile(path, output);
             road = "kept input";
         } else {
-            copyfile(temp.path, output);
+            copyFile(temp.path, output);
         }
     } else if (sameExtension && nothingAskedOfPixels(p)) {
-        copyfile(path, output);
+        copyFile(path, output);
         road = "copied";
     } else {
-        saveimage(image_, output);
+        saveImage(image_, output);
     }
 
-    const bool written = fileexists(output);
-    if (written && p.isSet("retainoriginaldate")) setfiledate(output, inputDate);
+    const bool written = fileExists(output);
+    if (written && p.isSet("retainoriginaldate")) setFileDate(output, inputDate);
     if (observer) {
         if (written)
-            observer->fileWritten(path, output, inputSize, filesizeof(output), road);
+            observer->fileWritten(path, output, inputSize, fileSize(output), road);
         else
             observer->fileNotWritten(path, output);
     }
     // The input goes only when an output exists in a place of its own.
-    if (p.isSet("deleteoriginal") && written && !outputIsInput && fileexists(path)) deletefile(path);
+    if (p.isSet("deleteoriginal") && written && !outputIsInput && fileExists(path)) deleteFile(path);
 }
 
 }  // namespace pix

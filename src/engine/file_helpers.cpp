@@ -39,7 +39,7 @@ struct Fd {
 
 }  // namespace
 
-void copyfile(const std::string& source, const std::string& destination) {
+void copyFile(const std::string& source, const std::string& destination) {
     std::string dest = absolute(destination);
     if (isFolder(dest)) {
         const size_t slash = source.find_last_of('/');
@@ -49,7 +49,7 @@ void copyfile(const std::string& source, const std::string& destination) {
     Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
     struct stat st {};
     if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || S_ISDIR(st.st_mode)) throw Error(msgCannotOpen(source));
-    if (samefile(source, dest)) throw Error(msgCannotCreate(dest));
+    if (sameFile(source, dest)) throw Error(msgCannotCreate(dest));
     std::unique_ptr<FileSink> out;
     try {
         out = std::make_unique<FileSink>(dest);
@@ -67,19 +67,19 @@ void copyfile(const std::string& source, const std::string& destination) {
     out->commit();
 }
 
-int64_t filesizeof(const std::string& path) {
+int64_t fileSize(const std::string& path) {
     struct stat st {};
     if (::stat(absolute(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
     return int64_t(st.st_size);
 }
 
-int64_t filedateof(const std::string& path) {
+int64_t fileDate(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return -1;
     return int64_t(st.st_mtime) & ~int64_t(1);
 }
 
-void setfiledate(const std::string& path, int64_t date) {
+void setFileDate(const std::string& path, int64_t date) {
     if (date < 0) return;
     struct timespec times[2];
     times[0].tv_sec = 0;
@@ -89,7 +89,7 @@ void setfiledate(const std::string& path, int64_t date) {
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-void createfolders(const std::string& folder) {
+void createFolders(const std::string& folder) {
     std::string path;
     for (size_t i = 0; i < folder.size(); ++i) {
         path += folder[i];
@@ -99,14 +99,14 @@ void createfolders(const std::string& folder) {
     }
 }
 
-void deletefile(const std::string& path) { ::unlink(path.c_str()); }
+void deleteFile(const std::string& path) { ::unlink(path.c_str()); }
 
-bool fileexists(const std::string& path) {
+bool fileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool samefile(const std::string& a, const std::string& b) {
+bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;

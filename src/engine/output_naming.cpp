@@ -29,7 +29,7 @@ std::string sourceDirectoryRule(const std::string& value, const std::string& inp
     return (inputFolder + rest).substr(0, 1024);
 }
 
-std::string expandsubfolders(const std::string& outputFolder, const std::string& inputFolder,
+std::string expandSubfolders(const std::string& outputFolder, const std::string& inputFolder,
                              size_t directoryLength) {
     const size_t at = lowerAscii(outputFolder).find("[subfolders]");
     const std::string head = outputFolder.substr(0, at);

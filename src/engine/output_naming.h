@@ -25,7 +25,7 @@ std::string sourceDirectoryRule(const std::string& value, const std::string& inp
 
 // "[subfolders]" rule: the text before the token, then the input's folder
 // without its first directoryLength characters (at most 1024).
-std::string expandsubfolders(const std::string& outputFolder, const std::string& inputFolder,
+std::string expandSubfolders(const std::string& outputFolder, const std::string& inputFolder,
                              size_t directoryLength);
 
 // New name: replaces stem and, when the value has an extension, the extension.

@@ -32,11 +32,11 @@ bool BatchEngine::processImage(size_t index) {
     if (!lowerAscii(p.valueOf("resizemethod", "")).empty()) resizeStep(p, img);
     const std::string orientation = p.valueOf("orientation", "");
     if (!orientation.empty()) orientationStep(orientation, img);
-    adjusthsv(img, 0, 0, narrow16(p.number("brightness", "0")));
-    adjustcontrast(img, narrow16(p.number("contrast", "0")));
+    adjustHsv(img, 0, 0, narrow16(p.number("brightness", "0")));
+    adjustContrast(img, narrow16(p.number("contrast", "0")));
     if (p.isNonBlankValue("textcaption")) captionStep(p, img);
-    if (p.isTrueTrimmed("grayscale")) converttogray(img);
-    if (p.isTrueTrimmed("negative")) makenegative(img);
+    if (p.isTrueTrimmed("grayscale")) convertToGray(img);
+    if (p.isTrueTrimmed("negative")) makeNegative(img);
     if (p.isNonBlankValue("colordepth")) colourDepthStep(p, img.params);
     writeProcessedMarker(img);
     return true;

@@ -77,7 +77,7 @@ void hsv99Shift(int& r, int& g, int& b, int dh, int ds, int dv) {
     b = t.up[b9];
 }
 
-void adjusthsv(Image& img, int dh, int ds, int dv) {
+void adjustHsv(Image& img, int dh, int ds, int dv) {
     img.toBgr24();
     const ScaleTables& t = scaleTables();
     // Every pixel's result depends only on its three 0..99 channels, so the
@@ -138,7 +138,7 @@ int32_t contrastFactor(int amount) {
     return int32_t(std::trunc(f * 65536.0));
 }
 
-void adjustcontrast(Image& img, int amount) {
+void adjustContrast(Image& img, int amount) {
     img.toBgr24();
     const int32_t k = contrastFactor(amount);
     if (k == 65536) return;  // the tables would be the identity
@@ -160,14 +160,14 @@ void adjustcontrast(Image& img, int amount) {
     }
 }
 
-void converttogray(Image& img) {
+void convertToGray(Image& img) {
     if (img.layout != Layout::Bgr24) return;
     uint8_t* p = img.pixels.data();
     const size_t n = size_t(img.width) * size_t(img.height);
     for (size_t i = 0; i < n; ++i, p += 3) p[0] = p[1] = p[2] = uint8_t(grayLevel(p[2], p[1], p[0]));
 }
 
-void makenegative(Image& img) {
+void makeNegative(Image& img) {
     for (uint8_t& v : img.pixels) v = uint8_t(~v);
 }
 

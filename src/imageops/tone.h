@@ -18,12 +18,12 @@ ChannelMeans channelMeans(const Image& img);
 void hsv99Shift(int& r, int& g, int& b, int dh, int ds, int dv);
 
 // Both convert a bilevel image to 24-bit colour first.
-void adjusthsv(Image& img, int dh, int ds, int dv);
-void adjustcontrast(Image& img, int amount);
+void adjustHsv(Image& img, int dh, int ds, int dv);
+void adjustContrast(Image& img, int amount);
 // The 16.16 contrast factor for an amount.
 int32_t contrastFactor(int amount);
 
-void converttogray(Image& img);  // 24-bit images only
-void makenegative(Image& img);   // every layout
+void convertToGray(Image& img);  // 24-bit images only
+void makeNegative(Image& img);   // every layout
 
 }  // namespace pix

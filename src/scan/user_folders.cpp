@@ -43,7 +43,7 @@ std::string userStateFolder() { return baseFolder("XDG_STATE_HOME", ".local/stat
 
 std::string settingsFolder(const std::string& exeFolder) {
     const std::string beside = withSlash(exeFolder);
-    return fileexists(beside + "default.ini") ? beside : userConfigFolder();
+    return fileExists(beside + "default.ini") ? beside : userConfigFolder();
 }
 
 std::string defaultProfilePath(const std::string& exeFolder) { return settingsFolder(exeFolder) + "default.ini"; }

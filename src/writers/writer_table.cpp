@@ -35,7 +35,7 @@ WriteFn findWriter(const std::string& path) {
     return nullptr;
 }
 
-bool saveimage(const Image& img, const std::string& path) {
+bool saveImage(const Image& img, const std::string& path) {
     const WriteFn write = findWriter(path);
     if (!write) return false;
     FileSink out(path);

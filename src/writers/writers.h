@@ -23,9 +23,9 @@ void writeTiff(const Image& img, ByteSink& out);
 // The writer for a path's extension (letter case ignored), or nullptr.
 WriteFn findWriter(const std::string& path);
 
-// saveimage: encodes img into a new file at path with the writer of its
+// saveImage: encodes img into a new file at path with the writer of its
 // extension. Returns false and writes nothing when no writer knows the
 // extension. A failed write throws and leaves no partial file behind.
-bool saveimage(const Image& img, const std::string& path);
+bool saveImage(const Image& img, const std::string& path);
 
 }  // namespace pix

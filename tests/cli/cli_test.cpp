@@ -13,7 +13,7 @@ std::string cli() { return PIXMARSH_CLI; }
 
 void makeJpeg(const std::string& path, int w, int h) {
     pix::Image img = pixtest::photoImage(w, h);
-    ASSERT_TRUE(pix::saveimage(img, path));
+    ASSERT_TRUE(pix::saveImage(img, path));
 }
 }  // namespace
 

@@ -26,7 +26,7 @@ TEST(CliDefaultProfile, UserProfileUnlessOneLiesBesideTheProgram) {
     fs::create_directories(dir / "bin");
     fs::create_directories(dir / "in");
     fs::copy_file(PIXMARSH_CLI, dir / "bin/pixmarsh-cli");
-    ASSERT_TRUE(pix::saveimage(pixtest::photoImage(8, 6), dir / "in/p.jpg"));
+    ASSERT_TRUE(pix::saveImage(pixtest::photoImage(8, 6), dir / "in/p.jpg"));
     const std::string env = "HOME=" + (dir / "home") + " XDG_CONFIG_HOME=" + (dir / "cfg") + " ";
     const std::string cli = env + (dir / "bin/pixmarsh-cli") + " run 2>&1";
 

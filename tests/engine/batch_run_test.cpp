@@ -23,7 +23,7 @@ void makeJpeg(const std::string& path, int w = 64, int h = 48, int quality = 90)
     fs::create_directories(fs::path(path).parent_path());
     Image img = pixtest::photoImage(w, h);
     img.params.jpeg.quality = quality;
-    ASSERT_TRUE(saveimage(img, path));
+    ASSERT_TRUE(saveImage(img, path));
 }
 
 struct Recorder : BatchObserver {
@@ -152,13 +152,13 @@ TEST(BatchRun, FavourSizeWithoutWriterEndsTheRunAndLeavesNoTemporaryFile) {
 TEST(BatchRun, CopyOfTheOriginalAndRedating) {
     TempDir dir;
     makeJpeg(dir / "in/p.jpg");
-    setfiledate(dir / "in/p.jpg", 1000000001);
+    setFileDate(dir / "in/p.jpg", 1000000001);
     const Recorder r =
         runWith({"moveoriginalto=" + (dir / "orig/"), "retainoriginaldate", "grayscale", "suffix=_r"}, {dir / "in/p.jpg"});
     ASSERT_EQ(r.outputs.size(), 1u);
     EXPECT_EQ(pixtest::readFile(dir / "orig/p.jpg"), pixtest::readFile(dir / "in/p.jpg"));
-    EXPECT_EQ(filedateof(dir / "orig/p.jpg"), 1000000000);
-    EXPECT_EQ(filedateof(dir / "in/p_r.jpg"), 1000000000);
+    EXPECT_EQ(fileDate(dir / "orig/p.jpg"), 1000000000);
+    EXPECT_EQ(fileDate(dir / "in/p_r.jpg"), 1000000000);
 }
 
 TEST(BatchRun, CopyOntoTheInputItselfFailsWithoutHarm) {

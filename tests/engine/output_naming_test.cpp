@@ -44,7 +44,7 @@ TEST(OutputNaming, FolderTokens) {
     EXPECT_EQ(sourceDirectoryRule(" [source directory]/x", "/in/"), " [source directory]/x");
     EXPECT_EQ(sourceDirectoryRule("/out/", "/in/"), "/out/");
     // directory "/in" (no separator): the tail begins with one, doubled separators are harmless
-    EXPECT_EQ(expandsubfolders("/out/[subfolders]", "/in/a/b/", 3), "/out//a/b/");
-    EXPECT_EQ(expandsubfolders("/out/[SubFolders]/ignored", "/in/a/b/", 4), "/out/a/b/");
-    EXPECT_EQ(expandsubfolders("/out/[subfolders]", "/in/", 4), "/out/");
+    EXPECT_EQ(expandSubfolders("/out/[subfolders]", "/in/a/b/", 3), "/out//a/b/");
+    EXPECT_EQ(expandSubfolders("/out/[SubFolders]/ignored", "/in/a/b/", 4), "/out/a/b/");
+    EXPECT_EQ(expandSubfolders("/out/[subfolders]", "/in/", 4), "/out/");
 }

@@ -18,10 +18,10 @@ Rgb shifted(Rgb c, int dv) {
     hsv99Shift(c.r, c.g, c.b, 0, 0, dv);
     return c;
 }
-// Runs adjusthsv on a one-pixel image, so the whole-image path is what is checked.
+// Runs adjustHsv on a one-pixel image, so the whole-image path is what is checked.
 Rgb brightnessOf(Rgb c, int dv) {
     Image img = pixtest::makeImage(1, 1, [&](int, int) { return uint32_t(c.r << 16 | c.g << 8 | c.b); });
-    adjusthsv(img, 0, 0, dv);
+    adjustHsv(img, 0, 0, dv);
     const uint8_t* p = img.row(0);
     return {p[2], p[1], p[0]};
 }
@@ -62,7 +62,7 @@ TEST(Brightness, GrayLevelsQuantiseToOneHundred) {
 TEST(Brightness, MemoisedImageMatchesPerPixelModel) {
     Image img = pixtest::photoImage(97, 61);
     Image expected = img;
-    adjusthsv(img, 0, 0, 7);
+    adjustHsv(img, 0, 0, 7);
     for (size_t i = 0; i < expected.pixels.size(); i += 3) {
         Rgb c{expected.pixels[i + 2], expected.pixels[i + 1], expected.pixels[i]};
         c = shifted(c, 7);
@@ -74,7 +74,7 @@ TEST(Brightness, BilevelBecomesColour) {
     Image img;
     img.allocate(9, 3, Layout::Bilevel);
     img.row(1)[0] = 0x80;
-    adjusthsv(img, 0, 0, 0);
+    adjustHsv(img, 0, 0, 0);
     ASSERT_EQ(img.layout, Layout::Bgr24);
     EXPECT_EQ(img.row(1)[0], 255);
     EXPECT_EQ(img.row(1)[3], 0);
@@ -92,9 +92,9 @@ TEST(Contrast, MeansTruncatePerRowAndStretch) {
     EXPECT_EQ(channelMeans(img).r, 0);
     Image photo = pixtest::photoImage(50, 40);
     const Image before = photo;
-    adjustcontrast(photo, 0);
+    adjustContrast(photo, 0);
     EXPECT_EQ(photo.pixels, before.pixels);
-    adjustcontrast(photo, -100);
+    adjustContrast(photo, -100);
     const ChannelMeans m = channelMeans(before);
     for (size_t i = 0; i < photo.pixels.size(); i += 3) {
         ASSERT_EQ(photo.pixels[i], m.b);
@@ -103,7 +103,7 @@ TEST(Contrast, MeansTruncatePerRowAndStretch) {
     }
     // +10 doubles deviations about the mean; quot truncates toward zero.
     Image two = pixtest::makeImage(2, 1, [](int x, int) { return x ? 0x0A0A0Au : 0x070707u; });
-    adjustcontrast(two, 10);  // mean 8: 7 -> 8 + (-1*2) = 6, 10 -> 8 + 4 = 12
+    adjustContrast(two, 10);  // mean 8: 7 -> 8 + (-1*2) = 6, 10 -> 8 + 4 = 12
     EXPECT_EQ(two.row(0)[0], 6);
     EXPECT_EQ(two.row(0)[3], 12);
 }
@@ -115,8 +115,8 @@ TEST(GrayAndNegative, Levels) {
     EXPECT_EQ(grayLevel(0, 0, 255), 20);
     EXPECT_EQ(grayLevel(128, 128, 128), 128);
     Image img = pixtest::makeImage(2, 1, [](int x, int) { return x ? 0xC86432u : 0xFF0000u; });
-    converttogray(img);
-    makenegative(img);
+    convertToGray(img);
+    makeNegative(img);
     EXPECT_EQ(img.row(0)[0], 255 - 53);
     EXPECT_EQ(img.row(0)[1], 255 - 53);
     EXPECT_EQ(img.row(0)[3], 255 - grayLevel(200, 100, 50));

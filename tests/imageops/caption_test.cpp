@@ -330,7 +330,7 @@ TEST(CaptionStep, AlphaPlaneAndBilevelImages) {
 TEST(CaptionPipeline, GrayscaleAndNegativeActOnTheCaption) {
     pixtest::TempDir dir;
     const std::string input = dir / "black.jpg";
-    ASSERT_TRUE(pix::saveimage(solid(160, 48, 0x000000), input));
+    ASSERT_TRUE(pix::saveImage(solid(160, 48, 0x000000), input));
 
     // Where a red caption of these settings covers its pixels fully.
     const std::vector<std::string> caption = {"textcaption=Gray HH", "textsize=20", "textalignment=bottomleft"};

@@ -232,7 +232,7 @@ TEST(BmpWriter, FullDiskLeavesNoFile) {
     if (run("mount -t tmpfs -o size=64k tmpfs '" + mnt + "' 2>/dev/null") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
     std::string message;
     try {
-        pix::saveimage(img, mnt + "/big.bmp");
+        pix::saveImage(img, mnt + "/big.bmp");
     } catch (const pix::Error& e) {
         message = e.what();
     }

@@ -162,7 +162,7 @@ TEST(Jpeg2000Writer, FilesByExtension) {
     for (const char* ext : {".jp2", ".j2k", ".jpc", ".j2c"}) {
         SCOPED_TRACE(ext);
         const std::string path = dir / (std::string("a") + ext);
-        ASSERT_TRUE(pix::saveimage(img, path));
+        ASSERT_TRUE(pix::saveImage(img, path));
         const std::vector<uint8_t> b = readFile(path);
         ASSERT_GT(b.size(), 12u);
         const bool jp2 = std::string(ext) == ".jp2";

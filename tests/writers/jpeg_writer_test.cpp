@@ -30,15 +30,15 @@ TEST(JpegWriter, SettingsReachTheFile) {
     img.params.horizontalDpi = 150;
     img.params.verticalDpi = 0;  // 0 is written as 300
     img.params.jpeg.progressive = true;
-    ASSERT_TRUE(saveimage(img, dir / "a.jpg"));
+    ASSERT_TRUE(saveImage(img, dir / "a.jpg"));
     EXPECT_EQ(identify("%Q %x %y %[interlace] %[jpeg:sampling-factor]", dir / "a.jpg"), "60 150 300 JPEG 2x2,1x1,1x1");
     img.params.jpeg.progressive = false;
     img.params.jpeg.chroma = JpegChromaKind::S1x1;
     img.params.jpeg.quality = 250;  // the library holds quality to its range
-    ASSERT_TRUE(saveimage(img, dir / "b.jpg"));
+    ASSERT_TRUE(saveImage(img, dir / "b.jpg"));
     EXPECT_EQ(identify("%Q %[interlace] %[jpeg:sampling-factor]", dir / "b.jpg"), "100 None 1x1,1x1,1x1");
     img.params.jpeg.chroma = JpegChromaKind::S2x1;
-    ASSERT_TRUE(saveimage(img, dir / "c.jpg"));
+    ASSERT_TRUE(saveImage(img, dir / "c.jpg"));
     EXPECT_EQ(identify("%[jpeg:sampling-factor]", dir / "c.jpg"), "2x1,1x1,1x1");
 }
 
@@ -48,7 +48,7 @@ TEST(JpegWriter, PixelsMatchTheReferenceEncoder) {
     Image img = pixtest::photoImage(120, 80);
     img.params.jpeg.quality = 85;
     img.params.horizontalDpi = img.params.verticalDpi = 72;
-    ASSERT_TRUE(saveimage(img, dir / "ours.jpg"));
+    ASSERT_TRUE(saveImage(img, dir / "ours.jpg"));
     pixtest::writePpm(img, dir / "in.ppm");
     ASSERT_EQ(pixtest::run("cjpeg -quality 85 -outfile '" + (dir / "ref.jpg") + "' '" + (dir / "in.ppm") + "' 2>/dev/null"), 0);
     std::string a, b;
@@ -63,7 +63,7 @@ TEST(JpegWriter, MarkersAreCarriedOverButNotAdobe) {
     img.params.jpeg.markers.push_back({JPEG_COM, {'h', 'i'}});
     img.params.jpeg.markers.push_back({JPEG_APP0 + 14, {'A', 'd', 'o', 'b', 'e', 0, 0, 0, 0, 0, 0, 0}});
     img.params.jpeg.markers.push_back({JPEG_APP0 + 1, {'E', 'x', 'i', 'f', 0, 0}});
-    ASSERT_TRUE(saveimage(img, dir / "m.jpg"));
+    ASSERT_TRUE(saveImage(img, dir / "m.jpg"));
     Image back;
     ASSERT_TRUE(loadImage(dir / "m.jpg", back));
     ASSERT_EQ(back.params.jpeg.markers.size(), 2u);

@@ -214,7 +214,7 @@ TEST(PngWriter, FullDiskIsAnErrorAndLeavesNoFile) {
     noisy.params.png.compressionLevel = 0;
     std::string message;
     try {
-        pix::saveimage(noisy, mnt + "/big.png");
+        pix::saveImage(noisy, mnt + "/big.png");
     } catch (const pix::Error& e) {
         message = e.what();
     }

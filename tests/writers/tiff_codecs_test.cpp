@@ -54,7 +54,7 @@ TEST(PackBits, RunsAndLiteralsAsExactBytes) {
 
 // Writes img with the given settings and reads it back.
 pixtest::TiffData roundTrip(const pix::Image& img, const std::string& path) {
-    EXPECT_TRUE(pix::saveimage(img, path));
+    EXPECT_TRUE(pix::saveImage(img, path));
     return pixtest::readTiff(path);
 }
 

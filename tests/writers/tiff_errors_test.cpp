@@ -66,7 +66,7 @@ TEST(TiffErrors, FullDiskLeavesNoPartialFile) {
     pix::Image img = pixtest::photoImage(300, 200);  // 180 kB of raw rows
     img.params.tiff.compression = pix::kTiffNone;
     try {
-        pix::saveimage(img, target);
+        pix::saveImage(img, target);
         FAIL() << "the write should fail";
     } catch (const pix::Error& e) {
         EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();

@@ -151,7 +151,7 @@ TEST(TiffLayout, MultiStripImagesBeyondOneMebibyte) {
         SCOPED_TRACE(int(code));
         img.params.tiff.compression = code;
         const std::string path = dir / "big.tif";
-        ASSERT_TRUE(pix::saveimage(img, path));
+        ASSERT_TRUE(pix::saveImage(img, path));
         const pixtest::TiffData d = pixtest::readTiff(path);
         ASSERT_EQ(d.errors, "");
         EXPECT_EQ(d.rowsPerStrip, 175u);
@@ -184,7 +184,7 @@ TEST(TiffLayout, RowLongerThanTheStripTargetStillGetsAStrip) {
     pix::Image img = pixtest::makeImage(400000, 1, [](int x, int) { return uint32_t(x) * 2654435761u & 0xFFFFFF; });
     img.params.tiff.compression = pix::kTiffLzw;
     pixtest::TempDir dir;
-    ASSERT_TRUE(pix::saveimage(img, dir / "wide.tif"));
+    ASSERT_TRUE(pix::saveImage(img, dir / "wide.tif"));
     const pixtest::TiffData d = pixtest::readTiff(dir / "wide.tif");
     ASSERT_EQ(d.errors, "");
     EXPECT_EQ(d.rowsPerStrip, 1u);
@@ -207,7 +207,7 @@ TEST(TiffLayout, AlphaPlaneAsUnassociatedFourthSample) {
                    Case{pix::kTiffG4, 4}, Case{pix::kTiffDeflate, 3}}) {
         SCOPED_TRACE(int(c.code));
         img.params.tiff.compression = c.code;
-        ASSERT_TRUE(pix::saveimage(img, dir / "a.tif"));
+        ASSERT_TRUE(pix::saveImage(img, dir / "a.tif"));
         const pixtest::TiffData d = pixtest::readTiff(dir / "a.tif");
         ASSERT_EQ(d.errors, "");
         EXPECT_EQ(d.samplesPerPixel, c.samples);
@@ -227,7 +227,7 @@ TEST(TiffLayout, AlphaPlaneAsUnassociatedFourthSample) {
     // An alpha plane that is entirely opaque is left out, and keeps the predictor off.
     img.alpha.assign(300, 255);
     img.params.tiff.compression = pix::kTiffLzw;
-    ASSERT_TRUE(pix::saveimage(img, dir / "o.tif"));
+    ASSERT_TRUE(pix::saveImage(img, dir / "o.tif"));
     const pixtest::TiffData d = pixtest::readTiff(dir / "o.tif");
     EXPECT_EQ(d.samplesPerPixel, 3);
     EXPECT_TRUE(d.extraSamples.empty());
@@ -256,7 +256,7 @@ TEST(TiffLayout, DepthAndCompressionRules) {
         img.params.bitsPerSample = c.bits;
         img.params.samplesPerPixel = c.samples;
         img.params.tiff.compression = c.code;
-        ASSERT_TRUE(pix::saveimage(img, dir / "r.tif"));
+        ASSERT_TRUE(pix::saveImage(img, dir / "r.tif"));
         const pixtest::TiffData d = pixtest::readTiff(dir / "r.tif");
         ASSERT_EQ(d.errors, "");
         EXPECT_EQ(d.compression, c.compression);

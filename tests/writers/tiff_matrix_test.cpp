@@ -58,7 +58,7 @@ void checkCase(const Depth& depth, const Compression& comp, bool gray) {
 
     pixtest::TempDir dir;
     const std::string path = dir / "out.tif";
-    ASSERT_TRUE(pix::saveimage(img, path));
+    ASSERT_TRUE(pix::saveImage(img, path));
     EXPECT_EQ(img.pixels, before.pixels);
 
     // What the writer should have made of it.
