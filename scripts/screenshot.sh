@@ -9,9 +9,9 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 app=$(pwd)/build/src/app/pixmarsh
 [ -x "$app" ] || { echo "no $app: build with the app on first (scripts/build.sh build)" >&2; exit 1; }
-# FORM.INI is written to the working folder: keep it out of the tree.
+# The window writes FORM.INI to the settings folder: keep it out of the user's.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd "$work" && XDG_RUNTIME_DIR="$work" timeout 60 \
+(cd "$work" && XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work" timeout 60 \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$app" --screenshot "$out")
 ls -l "$out/pixmarsh-window.png" "$out/pixmarsh-about.png"

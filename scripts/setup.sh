@@ -18,6 +18,10 @@ packages=(
   python3 python3-pil python3-numpy pngcheck
   # screenshots of the window
   xvfb xauth x11-apps
+  # Debian package (CPack: dpkg-shlibdeps, file) and validators of the installed files
+  dpkg-dev file desktop-file-utils appstream man-db groff-base systemd bash-completion librsvg2-bin
+  # the check of the package in a fresh Debian root (scripts/check-package.sh)
+  debootstrap
 )
 missing=()
 for p in "${packages[@]}"; do

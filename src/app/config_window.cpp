@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,7 +33,12 @@
 #include "profile/profile_keys.h"
 #include "engine/processed_record.h"
 #include "scan/scan_run.h"
-#include "scan/state_folder.h"
+#include "scan/user_folders.h"
+
+// The help page's place relative to the installed program; the build defines it.
+#ifndef PIXMARSH_INSTALLED_HELP
+#define PIXMARSH_INSTALLED_HELP "../share/pixmarsh/quorvel.html"
+#endif
 
 namespace pix {
 
@@ -124,12 +130,22 @@ struct RunGuard {
     }
 };
 
+QString homeAbbreviated(const QString& path) {
+    const QString home = QDir::homePath() + "/";
+    return path.startsWith(home) ? "~/" + path.mid(home.size()) : path;
+}
+
 }  // namespace
 
 FormEnvironment desktopEnvironment() {
     FormEnvironment env;
-    env.exeFolder = QString::fromStdString(executableFolder());
-    env.placementPath = QDir::current().absoluteFilePath("FORM.INI");
+    const std::string exeFolder = executableFolder();
+    const QString settings = QString::fromStdString(settingsFolder(exeFolder));
+    env.exeFolder = QString::fromStdString(exeFolder);
+    env.placementPath = settings + "FORM.INI";
+    env.profilePath = settings + "default.ini";
+    const QString helpBeside = env.exeFolder + "quorvel.chm";
+    env.helpPath = QFile::exists(helpBeside) ? helpBeside : QDir::cleanPath(env.exeFolder + PIXMARSH_INSTALLED_HELP);
     env.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     return env;
 }
@@ -159,6 +175,11 @@ ConfigWindow::ConfigWindow(const FormEnvironment& env, std::unique_ptr<FormDialo
     setWindowIcon(pixmarshIcon());
     buildControls();
     buildMenus();
+    // Which file Test Now, Start Timer and File > Exit write, home shown as "~".
+    auto* profileLabel = new QLabel("Profile: " + homeAbbreviated(defaultProfilePath()), this);
+    profileLabel->setObjectName("profileLabel");
+    profileLabel->setToolTip(defaultProfilePath());
+    statusBar()->addPermanentWidget(profileLabel);
 
     timer_ = new LongTimer(this);
     timer_->setObjectName("timer");
@@ -495,6 +516,7 @@ void ConfigWindow::fromModel() {
 
 void ConfigWindow::saveProfile(const QString& path) {
     toModel();
+    if (path == defaultProfilePath()) createFoldersFor(ss(path));  // the settings folder appears with the first save
     pix::saveProfile(model_, ss(path));
 }
 
@@ -629,7 +651,9 @@ void ConfigWindow::closeEvent(QCloseEvent* event) {
 void ConfigWindow::aboutFromTray() { aboutDialog_->showAbout(versionText_, this); }
 void ConfigWindow::aboutFromMenu() { aboutDialog_->showAbout(versionText_, this); }
 
-void ConfigWindow::showHelp() { dialogs_->openDocument(env_.exeFolder + "quorvel.chm"); }
+void ConfigWindow::showHelp() {
+    dialogs_->openDocument(env_.helpPath.isEmpty() ? env_.exeFolder + "quorvel.chm" : env_.helpPath);
+}
 
 void ConfigWindow::showError(const std::exception& e) { dialogs_->error(this, QString::fromUtf8(e.what())); }
 

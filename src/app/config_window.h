@@ -35,15 +35,20 @@ inline constexpr const char* kVersionText = "Version 1.43";
 
 // Where the window finds its files and what the desktop offers.
 struct FormEnvironment {
-    QString exeFolder;      // ends with "/"; holds default.ini and quorvel.chm
+    QString exeFolder;      // ends with "/"; scanned when the profile names no directory
     QString placementPath;  // FORM.INI
+    QString profilePath;    // the default profile; empty: default.ini in exeFolder
+    QString helpPath;       // the help page; empty: quorvel.chm in exeFolder
     bool trayAvailable = true;
     // How long a file must rest before a timer run takes it, when the profile
     // has no settleseconds line.
     int timerSettleSeconds = 5;
 };
-// The running program's environment: the executable's folder, FORM.INI in the
-// current working folder, and the desktop's notification area if it has one.
+// The running program's environment: the executable's folder, the default
+// profile and FORM.INI in the settings folder (beside the executable when a
+// default.ini lies there, else the user's configuration folder), the help page
+// (beside the executable in a build folder, in the installed data folder
+// otherwise), and the desktop's notification area if it has one.
 FormEnvironment desktopEnvironment();
 
 class ConfigWindow : public QMainWindow {
@@ -63,7 +68,9 @@ public:
     // One scan-and-run (a timer tick's, or Test Now's); errors propagate to the caller.
     void scanAndRun(bool timerRun);
 
-    QString defaultProfilePath() const { return env_.exeFolder + "default.ini"; }
+    QString defaultProfilePath() const {
+        return env_.profilePath.isEmpty() ? env_.exeFolder + "default.ini" : env_.profilePath;
+    }
     const QString& tooltip() const { return tooltip_; }
     const QString& versionText() const { return versionText_; }
     const std::vector<std::string>& formLines() const { return model_.lines; }

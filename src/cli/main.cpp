@@ -28,7 +28,7 @@
 #include "profile/profile_file.h"
 #include "profile/text.h"
 #include "scan/scan_run.h"
-#include "scan/state_folder.h"
+#include "scan/user_folders.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (opt.profile.empty()) {
-        opt.profile = pix::executableFolder() + "default.ini";
+        opt.profile = pix::defaultProfilePath(pix::executableFolder());
     } else if (::access(opt.profile.c_str(), R_OK) != 0 || pix::fileKind(opt.profile) != pix::FileKind::Regular) {
         // An explicit profile must exist: running another folder with default
         // settings instead would surprise any script.
