@@ -15,7 +15,7 @@ packages=(
   googletest libgtest-dev
   # independent decoders and encoders used by tests, fixtures and benchmarks
   imagemagick libtiff-tools libjpeg-turbo-progs libopenjp2-tools giflib-tools
-  python3 python3-pil python3-numpy pngcheck
+  python3 python3-pil python3-numpy pngcheck liblcms2-utils
   # screenshots of the window
   xvfb xauth x11-apps
   # Debian package (CPack: dpkg-shlibdeps, file) and validators of the installed files

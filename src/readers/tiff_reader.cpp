@@ -1,12 +1,11 @@
-// TIFF input through libtiff: the first page. One-bit single-sample pages go
-// to the bilevel layout; 8-bit gray, RGB and palette strips are converted row
-// by row; everything else libtiff can read (16 bits, tiles, separate planes,
-// CMYK, YCbCr, Lab, JPEG ...) goes through its RGBA interface.
+// TIFF input through libtiff: the first page. One-bit single-sample strips go
+// to the bilevel layout row by row; gray, RGB, palette, CMYK and L*a*b* pages
+// of any depth, chunky or planar, in strips or tiles, are decoded through
+// libtiff's lower-level interface and converted here, with an alpha plane
+// from an alpha extra sample; what remains (YCbCr, LogLuv, old-style JPEG
+// ...) goes through libtiff's RGBA interface.
 #include <tiffio.h>
 
-#include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,83 +13,23 @@
 #include <vector>
 
 #include "image/error.h"
+#include "image/rounding.h"
 #include "readers/readers.h"
+#include "readers/tiff_depth.h"
+#include "readers/tiff_handle.h"
+#include "readers/tiff_lab.h"
+#include "readers/tiff_page.h"
+#include "readers/tiff_samples.h"
 
 namespace pix {
 
 namespace {
 
-struct TiffSource {
-    const uint8_t* data;
-    size_t size;
-    uint64_t pos = 0;
-    std::string error = {};  // the library's last error message
-};
-
-tmsize_t tiffRead(thandle_t h, void* out, tmsize_t n) {
-    auto* src = static_cast<TiffSource*>(h);
-    if (n <= 0 || src->pos >= src->size) return 0;
-    const size_t k = std::min<uint64_t>(uint64_t(n), src->size - src->pos);
-    std::memcpy(out, src->data + src->pos, k);
-    src->pos += k;
-    return tmsize_t(k);
-}
-tmsize_t tiffWrite(thandle_t, void*, tmsize_t) { return 0; }
-toff_t tiffSeek(thandle_t h, toff_t off, int whence) {
-    auto* src = static_cast<TiffSource*>(h);
-    uint64_t base = whence == SEEK_CUR ? src->pos : whence == SEEK_END ? src->size : 0;
-    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return toff_t(-1);
-    // Offsets may point past the end; reads there simply return nothing.
-    if (off > UINT64_MAX / 2 || base + off > UINT64_MAX / 2) return toff_t(-1);
-    src->pos = base + off;
-    return src->pos;
-}
-int tiffClose(thandle_t) { return 0; }
-toff_t tiffSize(thandle_t h) { return static_cast<TiffSource*>(h)->size; }
-int tiffMap(thandle_t, void**, toff_t*) { return 0; }
-void tiffUnmap(thandle_t, void*, toff_t) {}
-
-int tiffError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    auto* src = static_cast<TiffSource*>(user);
-    src->error = module && *module ? std::string(module) + ": " + text : std::string(text);
-    return 1;  // handled: nothing reaches the process-wide handlers
-}
-int tiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-// Messages from code paths that know no handle (some codecs) would go to the
-// process-wide handlers, which print to stderr: those are switched off once.
-void silenceGlobalHandlers() {
-    static const bool done = [] {
-        TIFFSetErrorHandler(nullptr);
-        TIFFSetWarningHandler(nullptr);
-        return true;
-    }();
-    (void)done;
-}
-
-struct TiffHandle {
-    TIFF* tif = nullptr;
-    ~TiffHandle() {
-        if (tif) TIFFClose(tif);
-    }
-};
-
-struct Options {
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-    ~Options() { TIFFOpenOptionsFree(opts); }
-};
-
-[[noreturn]] void fail(const TiffSource& src, const char* fallback) {
-    throw Error("TIFF: " + (src.error.empty() ? std::string(fallback) : src.error));
-}
-
 // round(value x f), half to even; 0 (none) for missing or unusable values.
 int32_t dpiOf(float value, double f) {
-    const double v = std::nearbyint(double(value) * f);
-    if (!(v > 0)) return 0;
-    return v > 1e6 ? 1000000 : int32_t(v);
+    const double v = double(value) * f;
+    if (!(v >= 0.5)) return 0;
+    return v > 1e6 ? 1000000 : int32_t(roundHalfEven(v));
 }
 
 void readResolution(TIFF* tif, Image& img) {
@@ -112,46 +51,35 @@ void readMetadata(TIFF* tif, uint16_t photometric, EncodingParams& p) {
         p.iccProfile.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
 }
 
-struct Page {
-    uint32_t w = 0, h = 0;
-    uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
-};
-
-// Reads rows one by one through convert(row bytes, y). The image is
-// allocated (start) only once the first row has decoded, so a file whose
-// data is missing fails before a large allocation. A page that breaks off
-// after the first row keeps what was decoded.
-template <class Start, class Convert>
-void readRows(TIFF* tif, const TiffSource& src, const Page& pg, Start start, Convert convert) {
+// One-bit strips, row by row. The image is allocated only once the first row
+// has decoded, so a file whose data is missing fails before a large
+// allocation. A page that breaks off after the first row keeps what was
+// decoded.
+void readBilevel(TIFF* tif, const TiffSource& src, const TiffPage& pg, Image& img) {
     const tmsize_t n = TIFFScanlineSize(tif);
-    if (n <= 0) fail(src, "cannot compute the row size");
+    const size_t stride = Image::rowBytes(Layout::Bilevel, int32_t(pg.w));
+    if (n <= 0 || size_t(n) < stride) failTiff(src, "cannot compute the row size");
     std::vector<uint8_t> buf(static_cast<size_t>(n));
+    const bool invert = pg.photometric == PHOTOMETRIC_MINISWHITE;
+    const uint8_t lastMask = uint8_t(0xFF << ((8 - pg.w % 8) % 8));
     for (uint32_t y = 0; y < pg.h; ++y) {
         if (TIFFReadScanline(tif, buf.data(), y, 0) < 0) {
-            if (y > 0) return;
-            fail(src, "cannot decode the image data");
+            if (y == 0) failTiff(src, "cannot decode the image data");
+            img.dataEndedEarly = true;
+            return;
         }
-        if (y == 0) start();
-        convert(buf.data(), int32_t(y));
+        if (y == 0) img.allocate(int32_t(pg.w), int32_t(pg.h), Layout::Bilevel);
+        uint8_t* dst = img.row(int32_t(y));
+        for (size_t i = 0; i < stride; ++i) dst[i] = invert ? uint8_t(~buf[i]) : buf[i];
+        dst[stride - 1] &= lastMask;
     }
 }
 
-void readBilevel(TIFF* tif, const TiffSource& src, const Page& pg, Image& img) {
-    const size_t stride = Image::rowBytes(Layout::Bilevel, int32_t(pg.w));
-    const bool invert = pg.photometric == PHOTOMETRIC_MINISWHITE;
-    const uint8_t lastMask = uint8_t(0xFF << ((8 - pg.w % 8) % 8));
-    auto start = [&] { img.allocate(int32_t(pg.w), int32_t(pg.h), Layout::Bilevel); };
-    readRows(tif, src, pg, start, [&](const uint8_t* in, int32_t y) {
-        uint8_t* dst = img.row(y);
-        for (size_t i = 0; i < stride; ++i) dst[i] = invert ? uint8_t(~in[i]) : in[i];
-        dst[stride - 1] &= lastMask;
-    });
-}
-
 // Palette entries are 16-bit; old writers stored 8-bit values in them.
-void paletteTable(TIFF* tif, const TiffSource& src, const Page& pg, uint8_t (*table)[3]) {
+void paletteTable(TIFF* tif, const TiffSource& src, const TiffPage& pg, uint8_t (*table)[3]) {
     uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) fail(src, "palette image without a colour map");
+    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b)
+        failTiff(src, "palette image without a colour map");
     const size_t n = size_t(1) << pg.bps;
     bool eightBit = true;
     for (size_t i = 0; i < n; ++i)
@@ -166,43 +94,109 @@ void paletteTable(TIFF* tif, const TiffSource& src, const Page& pg, uint8_t (*ta
     }
 }
 
-void readDirect(TIFF* tif, const TiffSource& src, const Page& pg, Image& img) {
-    auto start = [&] { img.allocate(int32_t(pg.w), int32_t(pg.h), Layout::Bgr24); };
-    const int w = int(pg.w), spp = pg.spp;
-    if (pg.photometric == PHOTOMETRIC_PALETTE) {
-        uint8_t table[256][3];
-        paletteTable(tif, src, pg, table);
-        const int bps = pg.bps, perByte = 8 / bps, mask = (1 << bps) - 1;
-        readRows(tif, src, pg, start, [&](const uint8_t* in, int32_t y) {
-            uint8_t* dst = img.row(y);
-            for (int x = 0; x < w; ++x) {
-                const int shift = 8 - bps * (x % perByte + 1);
-                std::memcpy(dst + 3 * x, table[(in[x / perByte] >> shift) & mask], 3);
-            }
-        });
-    } else if (pg.photometric == PHOTOMETRIC_RGB) {
-        readRows(tif, src, pg, start, [&](const uint8_t* in, int32_t y) {
-            uint8_t* dst = img.row(y);
-            for (int x = 0; x < w; ++x, in += spp, dst += 3) {
-                dst[0] = in[2];
-                dst[1] = in[1];
-                dst[2] = in[0];
-            }
-        });
-    } else {
-        const uint8_t flip = pg.photometric == PHOTOMETRIC_MINISWHITE ? 0xFF : 0;
-        readRows(tif, src, pg, start, [&](const uint8_t* in, int32_t y) {
-            uint8_t* dst = img.row(y);
-            for (int x = 0; x < w; ++x, in += spp, dst += 3) dst[0] = dst[1] = dst[2] = uint8_t(*in ^ flip);
-        });
+// The photometric interpretations converted from their samples here.
+bool convertedHere(const TiffPage& pg) {
+    if (!tiffSamplesReadable(pg) || pg.compression == COMPRESSION_OJPEG) return false;
+    switch (pg.photometric) {
+        case PHOTOMETRIC_MINISBLACK:
+        case PHOTOMETRIC_MINISWHITE:
+        case PHOTOMETRIC_RGB: return true;
+        case PHOTOMETRIC_PALETTE: return pg.bps <= 8 && pg.sampleFormat == SAMPLEFORMAT_UINT;
+        case PHOTOMETRIC_SEPARATED: return pg.colours == 4;
+        case PHOTOMETRIC_CIELAB:
+        case PHOTOMETRIC_ICCLAB:
+        case PHOTOMETRIC_ITULAB: return pg.sampleFormat != SAMPLEFORMAT_IEEEFP;
+        default: return false;
     }
+}
+
+// Writes pixel x of a row of samples as blue, green, red and its alpha.
+class PixelConverter {
+public:
+    PixelConverter(TIFF* tif, const TiffSource& src, const TiffPage& pg) : pg_(pg) {
+        full_ = pg.sampleFormat == SAMPLEFORMAT_IEEEFP ? 1.0 : std::ldexp(1.0, pg.bps) - 1;
+        if (pg.photometric == PHOTOMETRIC_PALETTE) paletteTable(tif, src, pg, table_);
+        lab_ = labToSrgbOf(tif);
+    }
+
+    void operator()(const TiffSampleRow& s, uint32_t x, uint8_t* bgr, uint8_t* alpha) const {
+        uint32_t qa = 65535;
+        if (pg_.alphaSample >= 0) {
+            qa = quantum16(s(x, pg_.alphaSample), full_);
+            if (alpha) *alpha = quantum16To8(qa);
+        }
+        // Colour samples as 16-bit quanta, unpremultiplied when alpha is associated.
+        auto q = [&](int i) {
+            const uint32_t v = quantum16(s(x, i), full_);
+            return pg_.associatedAlpha ? unpremultiply(v, qa) : v;
+        };
+        switch (pg_.photometric) {
+            case PHOTOMETRIC_PALETTE:
+                std::memcpy(bgr, table_[uint32_t(s(x, 0)) & 0xFF], 3);
+                return;
+            case PHOTOMETRIC_MINISBLACK:
+            case PHOTOMETRIC_MINISWHITE: {
+                uint32_t g = q(0);
+                if (pg_.photometric == PHOTOMETRIC_MINISWHITE) g = 65535 - g;
+                bgr[0] = bgr[1] = bgr[2] = quantum16To8(g);
+                return;
+            }
+            case PHOTOMETRIC_RGB:
+                bgr[0] = quantum16To8(q(2));
+                bgr[1] = quantum16To8(q(1));
+                bgr[2] = quantum16To8(q(0));
+                return;
+            case PHOTOMETRIC_SEPARATED: {
+                // Each colour: (1 - ink) (1 - black), in 16-bit quanta.
+                const double k = q(3);
+                for (int i = 0; i < 3; ++i) {
+                    const double v = 65535.0 - (double(q(i)) * (65535.0 - k) / 65535.0 + k);
+                    bgr[2 - i] = quantum16To8(uint32_t(std::clamp(std::floor(v + 0.5), 0.0, 65535.0)));
+                }
+                return;
+            }
+            default: {
+                double rgb[3];
+                labToSrgb(lab_, tiffLabOf(pg_.photometric, pg_.bps, s(x, 0), s(x, 1), s(x, 2)), rgb);
+                for (int i = 0; i < 3; ++i) bgr[2 - i] = quantum16To8(quantum16(rgb[i], 1.0));
+                return;
+            }
+        }
+    }
+
+private:
+    const TiffPage& pg_;
+    double full_ = 255;
+    uint8_t table_[256][3] = {};
+    LabToSrgb lab_;
+};
+
+void readSamples(TIFF* tif, const TiffSource& src, const TiffPage& pg, Image& img) {
+    const bool bilevel = pg.bps == 1 && pg.spp == 1 && pg.photometric != PHOTOMETRIC_PALETTE;
+    const PixelConverter convert(tif, src, pg);
+    auto start = [&] {
+        img.allocate(int32_t(pg.w), int32_t(pg.h), bilevel ? Layout::Bilevel : Layout::Bgr24);
+        if (pg.alphaSample >= 0) img.alpha.assign(size_t(pg.w) * pg.h, 255);
+    };
+    const bool whiteIsOne = pg.photometric != PHOTOMETRIC_MINISWHITE;
+    auto row = [&](int32_t y, const TiffSampleRow& s) {
+        uint8_t* dst = img.row(y);
+        if (bilevel) {
+            for (uint32_t x = 0; x < pg.w; ++x)
+                if ((s(x, 0) != 0) == whiteIsOne) dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
+            return;
+        }
+        uint8_t* a = img.alpha.empty() ? nullptr : img.alpha.data() + size_t(y) * pg.w;
+        for (uint32_t x = 0; x < pg.w; ++x) convert(s, x, dst + 3 * size_t(x), a ? a + x : nullptr);
+    };
+    if (readTiffSamples(tif, src, pg, start, row) < pg.h) img.dataEndedEarly = true;
 }
 
 struct FreeDeleter {
     void operator()(uint32_t* p) const { std::free(p); }
 };
 
-void readRgba(TIFF* tif, TiffSource& src, const Page& pg, Image& img, bool bilevel) {
+void readRgba(TIFF* tif, const TiffSource& src, const TiffPage& pg, Image& img, bool bilevel) {
     char emsg[1024] = "";
     if (!TIFFRGBAImageOK(tif, emsg)) throw Error(std::string("TIFF: ") + emsg);
     // calloc: pages of a huge, mostly failing image are never touched.
@@ -210,7 +204,7 @@ void readRgba(TIFF* tif, TiffSource& src, const Page& pg, Image& img, bool bilev
         static_cast<uint32_t*>(std::calloc(size_t(pg.w) * pg.h, sizeof(uint32_t))));
     if (!raster) throw std::bad_alloc();
     if (!TIFFReadRGBAImageOriented(tif, pg.w, pg.h, raster.get(), ORIENTATION_TOPLEFT, 1))
-        fail(src, "cannot decode the image data");
+        failTiff(src, "cannot decode the image data");
     img.allocate(int32_t(pg.w), int32_t(pg.h), bilevel ? Layout::Bilevel : Layout::Bgr24);
     const uint32_t* in = raster.get();
     for (uint32_t y = 0; y < pg.h; ++y) {
@@ -228,59 +222,29 @@ void readRgba(TIFF* tif, TiffSource& src, const Page& pg, Image& img, bool bilev
     }
 }
 
-// The layouts read row by row without the RGBA interface.
-bool directRows(TIFF* tif, const Page& pg) {
-    if (TIFFIsTiled(tif) || (pg.planar != PLANARCONFIG_CONTIG && pg.spp > 1)) return false;
-    switch (pg.photometric) {
-        case PHOTOMETRIC_MINISBLACK:
-        case PHOTOMETRIC_MINISWHITE: return pg.bps == 8;
-        case PHOTOMETRIC_RGB: return pg.bps == 8 && pg.spp >= 3;
-        case PHOTOMETRIC_PALETTE:
-            return pg.spp == 1 && (pg.bps == 1 || pg.bps == 2 || pg.bps == 4 || pg.bps == 8);
-        default: return false;
-    }
-}
-
 }  // namespace
 
 void readTiff(const uint8_t* data, size_t size, Image& img) {
-    silenceGlobalHandlers();
     TiffSource src{data, size};
-    Options options;
-    if (!options.opts) throw std::bad_alloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options.opts, tiffError, &src);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.opts, tiffWarning, &src);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.opts, tmsize_t(1) << 30);
-    TiffHandle h;
-    // "m": no memory mapping, every read goes through tiffRead.
-    h.tif = TIFFClientOpenExt("input", "rm", &src, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
-                              tiffMap, tiffUnmap, options.opts);
-    if (!h.tif) fail(src, "not a TIFF file");
-    TIFF* tif = h.tif;
+    TiffHandle handle(src);
+    TIFF* tif = handle.get();
 
-    Page pg;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &pg.w);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &pg.h);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &pg.bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &pg.spp);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &pg.planar);
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &pg.photometric)) pg.photometric = PHOTOMETRIC_MINISWHITE;
+    const TiffPage pg = readTiffPage(tif);
     EncodingParams& p = img.params;
     p.bitsPerSample = pg.bps;
     p.samplesPerPixel = pg.spp;
     checkImageSize(pg.w, pg.h);
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    if (!TIFFIsCODECConfigured(compression))
-        throw Error("TIFF: compression scheme " + std::to_string(compression) + " is not supported");
+    if (!TIFFIsCODECConfigured(pg.compression))
+        throw Error("TIFF: compression scheme " + std::to_string(pg.compression) + " is not supported");
+    checkTiffLayout(tif, src, pg);
     readResolution(tif, img);
     readMetadata(tif, pg.photometric, p);
 
     const bool bilevel = pg.bps == 1 && pg.spp == 1 && pg.photometric != PHOTOMETRIC_PALETTE;
-    if (bilevel && !TIFFIsTiled(tif))
+    if (bilevel && !pg.tiled)
         readBilevel(tif, src, pg, img);
-    else if (!bilevel && directRows(tif, pg))
-        readDirect(tif, src, pg, img);
+    else if (convertedHere(pg))
+        readSamples(tif, src, pg, img);
     else
         readRgba(tif, src, pg, img, bilevel);
 }

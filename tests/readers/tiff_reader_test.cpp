@@ -15,6 +15,7 @@ struct TiffCase {
     pix::Layout layout;
     int bits, samples;
     int tol;
+    bool alpha = false;
 };
 
 const TiffCase kCases[] = {
@@ -30,7 +31,7 @@ const TiffCase kCases[] = {
     {"tiff_bilevel_tiled.tif", pix::Layout::Bilevel, 1, 1, 0},
     {"tiff_cmyk.tif", pix::Layout::Bgr24, 8, 4, 1},
     {"tiff_ycbcr_jpeg.tif", pix::Layout::Bgr24, 8, 3, 3},  // two YCbCr-to-RGB conversions
-    {"tiff_rgba.tif", pix::Layout::Bgr24, 8, 4, 0},
+    {"tiff_rgba.tif", pix::Layout::Bgr24, 8, 4, 0, true},  // unassociated alpha: an alpha plane
     {"tiff_two_pages.tif", pix::Layout::Bgr24, 8, 3, 0},
 };
 
@@ -41,8 +42,9 @@ TEST(TiffReader, EveryVariantMatchesImageMagick) {
         EXPECT_EQ(img.layout, c.layout);
         EXPECT_EQ(img.params.bitsPerSample, c.bits);
         EXPECT_EQ(img.params.samplesPerPixel, c.samples);
-        EXPECT_FALSE(img.hasAlpha());
         expectPixelsNear(img, decodeWithMagick(dataPath(c.file)), c.tol, c.file);
+        ASSERT_EQ(img.hasAlpha(), c.alpha);
+        if (c.alpha) EXPECT_EQ(img.alpha, alphaWithMagick(dataPath(c.file)));
     }
 }
 

@@ -1,0 +1,54 @@
+#pragma once
+// Decoding of a page's strips or tiles through libtiff's lower-level
+// interface (TIFFReadEncodedStrip / TIFFReadEncodedTile), for the sample
+// layouts the RGBA interface refuses or reads differently: any integer depth
+// up to 16 bits and 32, 32- and 64-bit IEEE floats, chunky or planar, strips
+// or tiles.
+#include <tiffio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "readers/tiff_handle.h"
+#include "readers/tiff_page.h"
+
+namespace pix {
+
+// True when readTiffSamples can read the page's samples.
+bool tiffSamplesReadable(const TiffPage& pg);
+
+// One decoded strip or tile.
+struct TiffChunk {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+};
+
+// One row of a page: sample s of pixel x as stored (integers as their
+// unsigned value, floats as their value), planes already interleaved.
+class TiffSampleRow {
+public:
+    TiffSampleRow(const TiffPage& pg, const std::vector<TiffChunk>& chunks, size_t rowBytes, uint32_t across)
+        : pg_(pg), chunks_(chunks), rowBytes_(rowBytes), across_(across) {}
+    double operator()(uint32_t x, int s) const;
+    void setRow(uint32_t rowInChunk) { rowInChunk_ = rowInChunk; }
+
+private:
+    const TiffPage& pg_;
+    const std::vector<TiffChunk>& chunks_;
+    size_t rowBytes_;
+    uint32_t across_;
+    uint32_t rowInChunk_ = 0;
+};
+
+// Decodes the page band by band (one strip, or one row of tiles) and calls
+// row(y, samples) for every row in order. start() runs once, after the first
+// band decoded, so a page whose data is missing fails (with an Error) before
+// the caller allocates. Returns the number of rows delivered: fewer than the
+// page's height when a later strip or tile cannot be decoded.
+uint32_t readTiffSamples(TIFF* tif, const TiffSource& src, const TiffPage& pg, const std::function<void()>& start,
+                         const std::function<void(int32_t, const TiffSampleRow&)>& row);
+
+}  // namespace pix

@@ -1,0 +1,100 @@
+// The TIFF reader on files as other programs write them: L*a*b* (against
+// ImageMagick and Pillow's colour-managed conversion), associated and
+// unassociated alpha in strips, tiles and planes, deep, float and CMYK
+// samples (against ImageMagick, exactly), and layouts no file can hold.
+#include <gtest/gtest.h>
+
+#include "image/error.h"
+#include "support/library_readers_support.h"
+#include "support/reader_compare_support.h"
+
+using namespace pixtest;
+
+namespace {
+
+struct WildCase {
+    const char* file;
+    int bits, samples;
+    bool alpha;
+    int tol;  // 2 for colour conversions, else exact
+};
+
+const WildCase kCases[] = {
+    {"tiff_rgba16_assoc.tif", 16, 4, true, 0},
+    {"tiff_rgba8_assoc_tiled.tif", 8, 4, true, 0},
+    {"tiff_rgba16_assoc_planar.tif", 16, 4, true, 0},
+    {"tiff_rgba16_unassoc.tif", 16, 4, true, 0},
+    {"tiff_graya8_assoc.tif", 8, 2, true, 0},
+    {"tiff_gray12.tif", 12, 1, false, 0},
+    {"tiff_gray12_tiled.tif", 12, 1, false, 0},
+    {"tiff_gray16.tif", 16, 1, false, 0},
+    {"tiff_gray32.tif", 32, 1, false, 0},
+    {"tiff_rgb32.tif", 32, 3, false, 0},
+    {"tiff_rgb_float.tif", 32, 3, false, 0},
+    {"tiff_cmyk16.tif", 16, 4, false, 2},
+    {"tiff_cmyk_jpeg.tif", 8, 4, false, 2},
+};
+
+TEST(TiffWildReader, EveryVariantMatchesImageMagick) {
+    for (const WildCase& c : kCases) {
+        SCOPED_TRACE(c.file);
+        pix::Image img = readFixture(pix::readTiff, c.file);
+        EXPECT_EQ(img.layout, pix::Layout::Bgr24);
+        EXPECT_EQ(img.params.bitsPerSample, c.bits);
+        EXPECT_EQ(img.params.samplesPerPixel, c.samples);
+        expectPixelsNear(img, decodeWithMagick(dataPath(c.file)), c.tol, c.file);
+        ASSERT_EQ(img.hasAlpha(), c.alpha);
+        if (c.alpha) EXPECT_EQ(img.alpha, alphaWithMagick(dataPath(c.file)));
+        EXPECT_FALSE(img.dataEndedEarly);
+    }
+}
+
+// LittleCMS's own TIFF converter (tificc, exact transform) for the files
+// libtiff's raw2tiff wrote.
+Rgb8 labWithTificc(const std::string& path) {
+    TempDir dir;
+    const std::string out = dir / "tificc.tif";
+    run("/usr/bin/tificc -w8 -t1 -c0 '-i*Lab' '" + path + "' '" + out + "' > /dev/null 2>&1");
+    return decodeWithMagick(out);
+}
+
+TEST(TiffWildReader, LabMatchesLittleCmsImageMagickAndTheSourceColours) {
+    // raw2tiff's files hold L*a*b* (D50) computed from this source.
+    const Rgb8 source = decodeWithMagick(dataPath("tiff_lab_source.ppm"));
+    struct {
+        const char* file;
+        Rgb8 (*reference)(const std::string&);
+        int tol;        // against the reference
+        int sourceTol;  // -1: not made from the source; else 8-bit L*a*b* steps allow 3
+    } cases[] = {
+        // ImageMagick's files state the D65 white. ImageMagick scales a* and b*
+        // by 1/257 where the format has 1/256 (a few steps on saturated reds).
+        {"tiff_lab8.tif", decodeWithMagick, 3, -1},
+        {"tiff_lab16.tif", decodeWithMagick, 6, -1},
+        {"tiff_cielab8_raw2tiff.tif", labWithTificc, 2, 3},
+        {"tiff_cielab16_raw2tiff.tif", nullptr, 0, 1},
+        {"tiff_icclab8_raw2tiff.tif", nullptr, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        pix::Image img = readFixture(pix::readTiff, c.file);
+        if (c.reference) expectPixelsNear(img, c.reference(dataPath(c.file)), c.tol, c.file);
+        if (c.sourceTol >= 0) {
+            expectPixelsNear(img, source, c.sourceTol, c.file);
+            EXPECT_EQ(rgbAt(img, 0, 0), 0xFFFFFFu);  // L* 100, a* = b* = 0: white, not tinted
+            EXPECT_EQ(rgbAt(img, 11, 7), 0x000000u);
+        }
+    }
+}
+
+TEST(TiffWildReader, ImpossibleLayoutsAreRefusedBeforeAllocating) {
+    // 262 bytes stating 65535 samples per pixel on a row 65535 wide.
+    try {
+        readFixture(pix::readTiff, "tiff_spp65535.tif");
+        FAIL() << "accepted";
+    } catch (const pix::Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("TIFF: ", 0), 0u) << e.what();
+    }
+}
+
+}  // namespace
