@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/error.h"
@@ -20,30 +21,58 @@ struct GifSource {
     const uint8_t* data;
     size_t size;
     size_t pos = 0;
+    bool ranOut = false;  // a read asked for bytes past the end
 };
 
 int gifRead(GifFileType* gif, GifByteType* out, int n) {
     auto* src = static_cast<GifSource*>(gif->UserData);
     const size_t k = std::min(size_t(n < 0 ? 0 : n), src->size - src->pos);
+    if (k < size_t(n < 0 ? 0 : n)) src->ranOut = true;
     if (k == 0) return 0;  // also keeps an empty file's null data away from memcpy
     std::memcpy(out, src->data + src->pos, k);
     src->pos += k;
     return int(k);
 }
 
-std::string gifMessage(int code) {
+// The library's message, unless the data ended early, which the library
+// reports as a failed read or as whatever it found missing.
+std::string gifMessage(int code, const GifSource& src) {
+    if (src.ranOut) return "GIF: the file ends early";
     const char* text = GifErrorString(code);
     return std::string("GIF: ") + (text ? text : "cannot decode the file");
 }
 
-struct GifHandle {
-    GifFileType* gif = nullptr;
+// Owns one giflib decoder; move-only, closed in the destructor.
+class GifHandle {
+public:
+    explicit GifHandle(GifSource& src) : src_(src) {
+        int err = 0;
+        gif_ = DGifOpen(&src, gifRead, &err);
+        if (!gif_) throw Error(gifMessage(err, src));
+    }
+    GifHandle(GifHandle&& other) noexcept : gif_(std::exchange(other.gif_, nullptr)), src_(other.src_) {}
+    GifHandle& operator=(GifHandle&&) = delete;
+    GifHandle(const GifHandle&) = delete;
+    GifHandle& operator=(const GifHandle&) = delete;
     ~GifHandle() {
         int ignored = 0;
-        if (gif) DGifCloseFile(gif, &ignored);
+        if (gif_) DGifCloseFile(gif_, &ignored);
     }
-    [[noreturn]] void fail() const { throw Error(gifMessage(gif->Error)); }
+    GifFileType* get() const { return gif_; }
+    [[noreturn]] void fail() const { throw Error(gifMessage(gif_->Error, src_)); }
+
+private:
+    GifFileType* gif_;
+    const GifSource& src_;
 };
+
+// giflib refuses an LZW minimum code size above 8 right after reading it, as
+// a failed read: the byte just read names the cause.
+[[noreturn]] void failImageStart(const GifHandle& h, const GifSource& src) {
+    if (h.get()->Error == D_GIF_ERR_READ_FAILED && !src.ranOut && src.pos > 0 && src.data[src.pos - 1] > 8)
+        throw Error("GIF: LZW minimum code size " + std::to_string(src.data[src.pos - 1]) + " is not supported");
+    h.fail();
+}
 
 // Rows of an interlaced image arrive in four passes: every 8th row from 0,
 // every 8th from 4, every 4th from 2, every 2nd from 1.
@@ -69,11 +98,8 @@ bool isBlackWhite(const ColorMapObject* map) {
 
 void readGif(const uint8_t* data, size_t size, Image& img) {
     GifSource src{data, size};
-    GifHandle h;
-    int err = 0;
-    h.gif = DGifOpen(&src, gifRead, &err);
-    if (!h.gif) throw Error(gifMessage(err));
-    GifFileType* gif = h.gif;
+    GifHandle h(src);
+    GifFileType* gif = h.get();
 
     int transparent = NO_TRANSPARENT_COLOR;
     std::vector<std::string> comments;
@@ -102,7 +128,7 @@ void readGif(const uint8_t* data, size_t size, Image& img) {
         }
         if (code == COMMENT_EXT_FUNC_CODE) comments.push_back(std::move(comment));
     }
-    if (DGifGetImageDesc(gif) == GIF_ERROR) h.fail();
+    if (DGifGetImageDesc(gif) == GIF_ERROR) failImageStart(h, src);
 
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
@@ -110,6 +136,8 @@ void readGif(const uint8_t* data, size_t size, Image& img) {
     p.bitsPerSample = map ? map->BitsPerPixel : 8;
     p.samplesPerPixel = 1;
     p.gif.comments = std::move(comments);
+    if (desc.Width <= 0 || desc.Height <= 0)
+        throw Error(std::string("GIF: the image has a zero ") + (desc.Width <= 0 ? "width" : "height"));
     checkImageSize(desc.Width, desc.Height);
     const int w = desc.Width, ht = desc.Height;
     // One LZW code of at least 3 bits yields at most 4096 pixels: a file too

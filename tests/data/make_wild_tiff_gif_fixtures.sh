@@ -104,5 +104,5 @@ def lzw_plain(indices, min_size):
     return bytes([len(out)]) + bytes(out) + b"\0"
 open("gif_code_size_11.gif", "wb").write(gif(4, 2, 11, lzw_plain([0, 1, 1, 0, 1, 0, 0, 1], 11)))
 open("gif_zero_width.gif", "wb").write(gif(0, 2, 2, lzw_plain([0, 1], 2), sw=4))
-open("gif_size_beyond_data.gif", "wb").write(gif(30000, 30000, 2, lzw_plain([0, 1, 1, 0], 2)))
+open("gif_size_beyond_data.gif", "wb").write(gif(10000, 10000, 2, lzw_plain([0, 1, 1, 0], 2)))
 PYEOF

@@ -107,4 +107,29 @@ TEST(GifReader, DamagedFilesRaiseOrKeepWhatWasDecoded) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+TEST(GifReader, RefusalsNameTheirCause) {
+    struct {
+        const char* file;  // or nullptr: the bytes below
+        std::vector<uint8_t> bytes;
+        const char* message;
+    } cases[] = {
+        // ImageMagick reads codes beyond 12 bits; giflib, and we, do not.
+        {"gif_code_size_11.gif", {}, "GIF: LZW minimum code size 11 is not supported"},
+        {"gif_zero_width.gif", {}, "GIF: the image has a zero width"},
+        {"gif_size_beyond_data.gif", {}, "GIF: the file is too short for an image of 10000 x 10000"},
+        {nullptr, {'G', 'I', 'F', '8', '9', 'a', 4, 0}, "GIF: the file ends early"},
+        {nullptr, {'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0, 0, 0, 0x2C, 0, 0}, "GIF: the file ends early"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : c.message);
+        try {
+            if (c.file) readFixture(pix::readGif, c.file);
+            else readBytes(pix::readGif, c.bytes);
+            ADD_FAILURE() << "accepted";
+        } catch (const pix::Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
 }  // namespace
