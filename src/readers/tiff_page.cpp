@@ -113,6 +113,12 @@ void checkTiffLayout(TIFF* tif, const TiffSource& src, const TiffPage& pg) {
                     std::to_string(pg.photometric) + " with " + std::to_string(extras) + " extra samples");
     if (pg.bps == 0 || pg.bps > 64) throw Error("TIFF: " + std::to_string(pg.bps) + " bits per sample are not supported");
     if (pg.chunkW == 0 || pg.chunkH == 0) failTiff(src, "the strip or tile size is missing");
+    // Tiles reach past the image's edges only by what a small tile can.
+    const auto roundUp = [](uint64_t v) { return (v + 15) / 16 * 16; };
+    if (pg.tiled && uint64_t(pg.chunkW) * pg.chunkH > (uint64_t(1) << 20) &&
+        (pg.chunkW > roundUp(pg.w) || pg.chunkH > roundUp(pg.h)))
+        throw Error("TIFF: tiles of " + std::to_string(pg.chunkW) + " x " + std::to_string(pg.chunkH) +
+                    " do not fit an image of " + std::to_string(pg.w) + " x " + std::to_string(pg.h));
     // Decoded bytes of the whole page against the most its data can give.
     const uint32_t count = pg.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     if (count == 0) failTiff(src, "the page has no strips or tiles");

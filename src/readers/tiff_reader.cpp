@@ -241,9 +241,12 @@ void readTiff(const uint8_t* data, size_t size, Image& img) {
     readMetadata(tif, pg.photometric, p);
 
     const bool bilevel = pg.bps == 1 && pg.spp == 1 && pg.photometric != PHOTOMETRIC_PALETTE;
-    if (bilevel && !pg.tiled)
+    if (bilevel && !pg.tiled) {
         readBilevel(tif, src, pg, img);
-    else if (convertedHere(pg))
+        return;
+    }
+    probeTiffData(tif, src, pg);
+    if (convertedHere(pg))
         readSamples(tif, src, pg, img);
     else
         readRgba(tif, src, pg, img, bilevel);

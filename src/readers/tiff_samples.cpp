@@ -1,5 +1,6 @@
 #include "readers/tiff_samples.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pix {
@@ -64,6 +65,17 @@ double TiffSampleRow::operator()(uint32_t x, int s) const {
     const int perPixel = planes ? 1 : pg_.spp;
     const uint8_t* row = chunks_[chunk].data.get() + size_t(rowInChunk_) * rowBytes_;
     return sampleAt(row, size_t(xi) * perPixel + (planes ? 0 : s), pg_);
+}
+
+void probeTiffData(TIFF* tif, const TiffSource& src, const TiffPage& pg) {
+    const tmsize_t chunk = pg.tiled ? TIFFTileSize(tif) : TIFFVStripSize(tif, pg.chunkH);
+    const tmsize_t row = pg.tiled ? TIFFTileRowSize(tif) : TIFFScanlineSize(tif);
+    if (chunk <= 0 || row <= 0) failTiff(src, "cannot compute the strip size");
+    // Whole rows, so that codecs that decode by the row take the request.
+    const tmsize_t n = std::min(chunk, std::max(row, (tmsize_t(1) << 20) / row * row));
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[size_t(n)]);
+    const tmsize_t got = pg.tiled ? TIFFReadEncodedTile(tif, 0, buf.get(), n) : TIFFReadEncodedStrip(tif, 0, buf.get(), n);
+    if (got <= 0) failTiff(src, "cannot decode the image data");
 }
 
 uint32_t readTiffSamples(TIFF* tif, const TiffSource& src, const TiffPage& pg, const std::function<void()>& start,

@@ -43,6 +43,11 @@ private:
     uint32_t rowInChunk_ = 0;
 };
 
+// Decodes up to the first MiB of the page's first strip or tile and throws
+// an Error when that fails: data that is no image data at all is refused
+// before a buffer for a whole strip, tile or image is allocated.
+void probeTiffData(TIFF* tif, const TiffSource& src, const TiffPage& pg);
+
 // Decodes the page band by band (one strip, or one row of tiles) and calls
 // row(y, samples) for every row in order. start() runs once, after the first
 // band decoded, so a page whose data is missing fails (with an Error) before
