@@ -45,13 +45,17 @@ std::string gifMessage(int code, const GifSource& src) {
 // Owns one giflib decoder; move-only, closed in the destructor.
 class GifHandle {
 public:
-    explicit GifHandle(GifSource& src) : src_(src) {
+    explicit GifHandle(GifSource& src) : src_(&src) {
         int err = 0;
         gif_ = DGifOpen(&src, gifRead, &err);
         if (!gif_) throw Error(gifMessage(err, src));
     }
     GifHandle(GifHandle&& other) noexcept : gif_(std::exchange(other.gif_, nullptr)), src_(other.src_) {}
-    GifHandle& operator=(GifHandle&&) = delete;
+    GifHandle& operator=(GifHandle&& other) noexcept {
+        std::swap(gif_, other.gif_);
+        std::swap(src_, other.src_);
+        return *this;
+    }
     GifHandle(const GifHandle&) = delete;
     GifHandle& operator=(const GifHandle&) = delete;
     ~GifHandle() {
@@ -59,11 +63,11 @@ public:
         if (gif_) DGifCloseFile(gif_, &ignored);
     }
     GifFileType* get() const { return gif_; }
-    [[noreturn]] void fail() const { throw Error(gifMessage(gif_->Error, src_)); }
+    [[noreturn]] void fail() const { throw Error(gifMessage(gif_->Error, *src_)); }
 
 private:
     GifFileType* gif_;
-    const GifSource& src_;
+    const GifSource* src_;
 };
 
 // giflib refuses an LZW minimum code size above 8 right after reading it, as

@@ -55,15 +55,22 @@ void silenceGlobalHandlers() {
     (void)done;
 }
 
-// Owns the open options for the duration of the open call.
+// Owns the open options for the duration of the open call; move-only.
 class OpenOptions {
 public:
     OpenOptions() : opts_(TIFFOpenOptionsAlloc()) {
         if (!opts_) throw std::bad_alloc();
     }
+    OpenOptions(OpenOptions&& other) noexcept : opts_(std::exchange(other.opts_, nullptr)) {}
+    OpenOptions& operator=(OpenOptions&& other) noexcept {
+        std::swap(opts_, other.opts_);
+        return *this;
+    }
     OpenOptions(const OpenOptions&) = delete;
     OpenOptions& operator=(const OpenOptions&) = delete;
-    ~OpenOptions() { TIFFOpenOptionsFree(opts_); }
+    ~OpenOptions() {
+        if (opts_) TIFFOpenOptionsFree(opts_);
+    }
     TIFFOpenOptions* get() const { return opts_; }
 
 private:

@@ -19,7 +19,8 @@ $IM "$T/src.ppm" -colorspace Lab -depth 8 tiff_lab8.tif
 $IM "$T/src.ppm" -colorspace Lab -depth 16 tiff_lab16.tif
 # libtiff's raw2tiff over L*a*b* (D50) computed here from the sRGB source
 # (Bradford adaptation): 8-bit CIELAB (a, b signed), 8-bit ICCLAB (a, b offset
-# by 128) and 16-bit CIELAB (L 0..65535, a and b signed in 1/256).
+# by 128), 16-bit CIELAB (L 0..65535, a and b signed in 1/256) and 8-bit
+# ITULAB (default ranges a -85..85, b -75..125).
 $PY - "$T" <<'PYEOF'
 import sys, struct
 t = sys.argv[1]
@@ -32,7 +33,7 @@ def lin(v):
     return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
 def f(t):
     return t ** (1 / 3) if t > (6 / 29) ** 3 else t / (3 * (6 / 29) ** 2) + 4 / 29
-c8, i8, c16 = bytearray(), bytearray(), bytearray()
+c8, i8, c16, itu = bytearray(), bytearray(), bytearray(), bytearray()
 for k in range(0, len(rgb), 3):
     r, g, b = (lin(v) for v in rgb[k:k + 3])
     x, y, z = (m[0] * r + m[1] * g + m[2] * b for m in M)
@@ -41,13 +42,16 @@ for k in range(0, len(rgb), 3):
     c8 += bytes([round(L * 255 / 100), round(A) & 255, round(B) & 255])
     i8 += bytes([round(L * 255 / 100), round(A) + 128, round(B) + 128])
     c16 += struct.pack("<Hhh", round(L * 65535 / 100), round(A * 256), round(B * 256))
+    itu += bytes([round(L * 255 / 100), round((A + 85) * 255 / 170), round((B + 75) * 255 / 200)])
 open(t + "/cielab8.raw", "wb").write(c8)
 open(t + "/icclab8.raw", "wb").write(i8)
 open(t + "/cielab16.raw", "wb").write(c16)
+open(t + "/itulab8.raw", "wb").write(itu)
 PYEOF
 raw2tiff -w 12 -l 8 -d byte -b 3 -p cielab "$T/cielab8.raw" tiff_cielab8_raw2tiff.tif
 raw2tiff -w 12 -l 8 -d byte -b 3 -p icclab "$T/icclab8.raw" tiff_icclab8_raw2tiff.tif
 raw2tiff -w 12 -l 8 -d short -L -b 3 -p cielab "$T/cielab16.raw" tiff_cielab16_raw2tiff.tif
+raw2tiff -w 12 -l 8 -d byte -b 3 -p itulab "$T/itulab8.raw" tiff_itulab8_raw2tiff.tif
 
 # --- Associated (premultiplied) and unassociated alpha ---
 ALPHA=(-alpha set -channel A -fx '(i+j*3)/40' +channel)

@@ -74,6 +74,7 @@ TEST(TiffWildReader, LabMatchesLittleCmsImageMagickAndTheSourceColours) {
         {"tiff_cielab8_raw2tiff.tif", labWithTificc, 2, 3},
         {"tiff_cielab16_raw2tiff.tif", nullptr, 0, 1},
         {"tiff_icclab8_raw2tiff.tif", nullptr, 0, 3},
+        {"tiff_itulab8_raw2tiff.tif", nullptr, 0, 3},  // white is a* = b* = 0.33 at 8 bits
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -81,7 +82,8 @@ TEST(TiffWildReader, LabMatchesLittleCmsImageMagickAndTheSourceColours) {
         if (c.reference) expectPixelsNear(img, c.reference(dataPath(c.file)), c.tol, c.file);
         if (c.sourceTol >= 0) {
             expectPixelsNear(img, source, c.sourceTol, c.file);
-            EXPECT_EQ(rgbAt(img, 0, 0), 0xFFFFFFu);  // L* 100, a* = b* = 0: white, not tinted
+            // L* 100, a* = b* = 0: white, not tinted; L* 0 black.
+            EXPECT_EQ(rgbAt(img, 0, 0) & 0xFEFEFE, 0xFEFEFEu) << std::hex << rgbAt(img, 0, 0);
             EXPECT_EQ(rgbAt(img, 11, 7), 0x000000u);
         }
     }
