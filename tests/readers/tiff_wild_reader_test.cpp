@@ -74,7 +74,7 @@ TEST(TiffWildReader, LabMatchesLittleCmsImageMagickAndTheSourceColours) {
         {"tiff_cielab8_raw2tiff.tif", labWithTificc, 2, 3},
         {"tiff_cielab16_raw2tiff.tif", nullptr, 0, 1},
         {"tiff_icclab8_raw2tiff.tif", nullptr, 0, 3},
-        {"tiff_itulab8_raw2tiff.tif", nullptr, 0, 3},  // white is a* = b* = 0.33 at 8 bits
+        {"tiff_itulab8_raw2tiff.tif", nullptr, 0, 3},  // a* = b* = 0 is 0.33 away at 8 bits
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -84,7 +84,7 @@ TEST(TiffWildReader, LabMatchesLittleCmsImageMagickAndTheSourceColours) {
             expectPixelsNear(img, source, c.sourceTol, c.file);
             // L* 100, a* = b* = 0: white, not tinted; L* 0 black.
             EXPECT_EQ(rgbAt(img, 0, 0) & 0xFEFEFE, 0xFEFEFEu) << std::hex << rgbAt(img, 0, 0);
-            EXPECT_EQ(rgbAt(img, 11, 7), 0x000000u);
+            EXPECT_EQ(rgbAt(img, 11, 7) & 0xFEFEFE, 0u) << std::hex << rgbAt(img, 11, 7);
         }
     }
 }
