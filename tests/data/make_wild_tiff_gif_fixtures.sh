@@ -87,6 +87,27 @@ d += bytes(256 - len(d)) + bytes(range(6))
 open("tiff_spp65535.tif", "wb").write(d)
 PYEOF
 
+# --- Pages whose data cannot hold what they state (refused before allocating) ---
+$PY - <<'PYEOF'
+import struct, random
+random.seed(1)
+junk = bytes(random.getrandbits(8) for _ in range(2000))
+def tiff(name, w, h, comp, tile=None):
+    tags = [(256, 4, w), (257, 4, h), (258, 3, 8), (259, 3, comp), (262, 3, 2), (277, 3, 3)]
+    if tile:
+        tags += [(322, 4, tile[0]), (323, 4, tile[1]), (324, 4, 512), (325, 4, len(junk))]
+    else:
+        tags += [(273, 4, 512), (278, 4, h), (279, 4, len(junk))]
+    d = b"II*\0" + struct.pack("<IH", 8, len(tags))
+    for t, ty, v in sorted(tags):
+        d += struct.pack("<HHI", t, ty, 1) + (struct.pack("<HH", v, 0) if ty == 3 else struct.pack("<I", v))
+    d += struct.pack("<I", 0)
+    open(name, "wb").write(d + bytes(512 - len(d)) + junk)
+tiff("tiff_deflate_too_short.tif", 16384, 16384, 8)           # 2000 bytes of deflate cannot give 805 MB
+tiff("tiff_tile_beyond_image.tif", 1, 1, 8, tile=(65536, 65536))  # one 12 GB tile for one pixel
+tiff("tiff_zstd_not_data.tif", 2048, 2048, 50000)            # 2000 bytes that are no zstd stream
+PYEOF
+
 # --- GIF faults ---
 $PY - <<'PYEOF'
 import struct

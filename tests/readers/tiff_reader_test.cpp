@@ -44,7 +44,9 @@ TEST(TiffReader, EveryVariantMatchesImageMagick) {
         EXPECT_EQ(img.params.samplesPerPixel, c.samples);
         expectPixelsNear(img, decodeWithMagick(dataPath(c.file)), c.tol, c.file);
         ASSERT_EQ(img.hasAlpha(), c.alpha);
-        if (c.alpha) EXPECT_EQ(img.alpha, alphaWithMagick(dataPath(c.file)));
+        if (c.alpha) {
+            EXPECT_EQ(img.alpha, alphaWithMagick(dataPath(c.file)));
+        }
     }
 }
 

@@ -44,7 +44,9 @@ TEST(TiffWildReader, EveryVariantMatchesImageMagick) {
         EXPECT_EQ(img.params.samplesPerPixel, c.samples);
         expectPixelsNear(img, decodeWithMagick(dataPath(c.file)), c.tol, c.file);
         ASSERT_EQ(img.hasAlpha(), c.alpha);
-        if (c.alpha) EXPECT_EQ(img.alpha, alphaWithMagick(dataPath(c.file)));
+        if (c.alpha) {
+            EXPECT_EQ(img.alpha, alphaWithMagick(dataPath(c.file)));
+        }
         EXPECT_FALSE(img.dataEndedEarly);
     }
 }
@@ -90,12 +92,25 @@ TEST(TiffWildReader, LabMatchesLittleCmsImageMagickAndTheSourceColours) {
 }
 
 TEST(TiffWildReader, ImpossibleLayoutsAreRefusedBeforeAllocating) {
-    // 262 bytes stating 65535 samples per pixel on a row 65535 wide.
-    try {
-        readFixture(pix::readTiff, "tiff_spp65535.tif");
-        FAIL() << "accepted";
-    } catch (const pix::Error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("TIFF: ", 0), 0u) << e.what();
+    const struct {
+        const char* file;
+        const char* message;  // the start of the error
+    } cases[] = {
+        // 262 bytes stating 65535 samples per pixel on a row 65535 wide (4.2 GB).
+        {"tiff_spp65535.tif", "TIFF: 65535 samples per pixel do not fit the photometric interpretation 2"},
+        {"tiff_deflate_too_short.tif", "TIFF: the file is too short for an image of 16384 x 16384"},
+        {"tiff_tile_beyond_image.tif", "TIFF: tiles of 65536 x 65536 do not fit an image of 1 x 1"},
+        // Fits by size, but the first strip does not decode: refused before a 12 MB strip.
+        {"tiff_zstd_not_data.tif", "TIFF: ZSTDDecode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            readFixture(pix::readTiff, c.file);
+            ADD_FAILURE() << "accepted";
+        } catch (const pix::Error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        }
     }
 }
 
