@@ -45,6 +45,9 @@ uint64_t maxExpansion(const TiffPage& pg) {
         case COMPRESSION_ADOBE_DEFLATE:
         case COMPRESSION_DEFLATE: return 1032;
         case COMPRESSION_JPEG: return 1024;  // two bits for a block of up to 16 x 16 x 3 samples
+        case COMPRESSION_SGILOG:
+        case COMPRESSION_SGILOG24: return 128;  // byte runs of at most 129
+        case COMPRESSION_PIXARLOG: return 2064;  // deflate of 11-bit samples
         case COMPRESSION_CCITTRLE:
         case COMPRESSION_CCITTRLEW:
         case COMPRESSION_CCITTFAX3:
