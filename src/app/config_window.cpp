@@ -186,6 +186,7 @@ ConfigWindow::ConfigWindow(const FormEnvironment& env, std::unique_ptr<FormDialo
     run.runLogPath = env_.runLogPath;
     run.trayAvailable = env_.trayAvailable;
     run.timerSettleSeconds = env_.timerSettleSeconds;
+    run.jobs = env_.jobs;
     scheduler_ = std::make_unique<Scheduler>(run, *dialogs_);
 
     buildControls();

@@ -50,6 +50,7 @@ struct FormEnvironment {
     // How long a file must rest before a timer run takes it, when the profile
     // has no settleseconds line.
     int timerSettleSeconds = 5;
+    unsigned jobs = 0;  // a run's workers; 0: one per online CPU
 };
 // The running program's environment: the executable's folder, the default
 // profile and FORM.INI in the settings folder (beside the executable when a

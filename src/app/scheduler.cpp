@@ -169,7 +169,7 @@ bool Scheduler::startRun(RunKind kind, bool recursive) {
     lastFailure_.clear();
 
     RunOptions& run = engine_.options();
-    run.jobs = 0;  // one worker per online CPU
+    run.jobs = settings_.jobs;
     // A timer run meets files still being copied in; Test Now is the user's own moment.
     run.defaultSettleSeconds = kind == RunKind::Timer ? settings_.timerSettleSeconds : 0;
     run.processedRecord = settings_.processedRecord.toStdString();

@@ -53,6 +53,7 @@ struct SchedulerSettings {
     // How long a file must rest before a timer run takes it, when the profile
     // has no settleseconds line. Test Now takes files at once.
     int timerSettleSeconds = 5;
+    unsigned jobs = 0;  // workers; 0: one per online CPU
 };
 
 class Scheduler : public QObject {

@@ -25,9 +25,15 @@ void takeScreenshots(ConfigWindow& form, const QString& dir, const QString& mode
             QTimer::singleShot(200, f, [f, dir] {
                 save(f, dir, "pixmarsh-run.png");
                 f->scheduler().stopRun();
+                // Polled: the end of the run opens Test Now's box, whose own
+                // event loop the program's end must also leave.
+                auto* poll = new QTimer(f);
+                QObject::connect(poll, &QTimer::timeout, f, [f] {
+                    if (!f->isRunning()) QApplication::exit(0);
+                });
+                poll->start(100);
             });
         });
-        QObject::connect(&form.scheduler(), &Scheduler::runEnded, f, [] { QApplication::exit(0); });
         QTimer::singleShot(800, f, [f] { f->testNow(); });
         return;
     }
