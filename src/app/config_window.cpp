@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -37,6 +36,7 @@
 #include "app/list_labels.h"
 #include "app/long_timer.h"
 #include "app/number_edit.h"
+#include "app/run_status.h"
 #include "engine/file_helpers.h"
 #include "engine/processed_record.h"
 #include "profile/profile_keys.h"
@@ -385,23 +385,7 @@ void ConfigWindow::buildMenus() {
 }
 
 void ConfigWindow::buildStatusBar() {
-    productInfo_ = new QLabel(kProductInfo, this);
-    productInfo_->setObjectName("productInfo");
-    statusBar()->addWidget(productInfo_, 1);
-    runResult = new QLabel(this);
-    runResult->setObjectName("runResult");
-    runResult->hide();
-    statusBar()->addWidget(runResult, 1);
-    runProgress = new QProgressBar(this);
-    runProgress->setObjectName("runProgress");
-    runProgress->setMaximumWidth(160);
-    runProgress->setTextVisible(false);
-    runProgress->hide();
-    statusBar()->addPermanentWidget(runProgress);
-    runCount = new QLabel(this);
-    runCount->setObjectName("runCount");
-    runCount->hide();
-    statusBar()->addPermanentWidget(runCount);
+    runStatus_ = std::make_unique<RunStatus>(statusBar(), kProductInfo);
     // Which file Test Now and Start Timer write, home shown as "~".
     auto* profileLabel = new QLabel("Profile: " + homeAbbreviated(defaultProfilePath()), this);
     profileLabel->setObjectName("profileLabel");
@@ -427,7 +411,7 @@ void ConfigWindow::connectScheduler() {
     connect(s.aboutAction, &QAction::triggered, this, [this] { showAbout(); });
     connect(&s, &Scheduler::trayDoubleClicked, this, [this] { trayDoubleClicked(); });
     connect(&s, &Scheduler::runStarted, this, [this] { runStarted(); });
-    connect(&s, &Scheduler::progress, this, [this](qint64 done, qint64 count) { runProgressed(done, count); });
+    connect(&s, &Scheduler::progress, this, [this](qint64 done, qint64 count) { runStatus_->progressed(done, count); });
     connect(&s, &Scheduler::runEnded, this, [this](const RunReport& report) { runEnded(report); });
     connect(&s, &Scheduler::tooltipChanged, this, [this](const QString& text) {
         stateLabel_->setText(text.section('\n', 0, 0));
@@ -606,38 +590,14 @@ void ConfigWindow::runStarted() {
     testNowButton->setEnabled(false);
     testNowAction->setEnabled(false);
     stopRunAction->setEnabled(true);
-    runResult->clear();
-    runResult->hide();
-    productInfo_->hide();
-    runProgress->setRange(0, 0);  // busy until the scan's files are counted
-    runProgress->show();
-    runCount->clear();
-    runCount->show();
-}
-
-void ConfigWindow::runProgressed(qint64 done, qint64 count) {
-    if (count <= 0) return;
-    runProgress->setRange(0, int(std::min<qint64>(count, INT32_MAX)));
-    runProgress->setValue(int(std::min<qint64>(done, INT32_MAX)));
-    runCount->setText(QString("%1 of %2").arg(done).arg(count));
+    runStatus_->started();
 }
 
 void ConfigWindow::runEnded(const RunReport& report) {
     testNowButton->setEnabled(true);
     testNowAction->setEnabled(true);
     stopRunAction->setEnabled(false);
-    runProgress->hide();
-    runCount->hide();
-    const QString stopped = report.stopped ? "stopped, " : "";
-    if (report.ok()) {
-        runResult->setText("Last run: " + stopped + report.countsText());
-        runResult->setStyleSheet({});
-    } else {
-        runResult->setText("Last run failed: " + report.failureText());
-        runResult->setStyleSheet("color: #b00000;");
-    }
-    runResult->setToolTip(runResult->text());
-    runResult->show();
+    runStatus_->ended(report);
     if (report.kind != RunKind::TestNow) return;
 
     const QString counts = (report.stopped ? QString("Stopped after %1 of %2 files: ")

@@ -21,7 +21,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QProgressBar;
 class QPushButton;
 class QSlider;
 class QSystemTrayIcon;
@@ -34,6 +33,7 @@ class LongTimer;
 class NumberEdit;
 class SpinEdit;
 class AboutDialog;
+class RunStatus;
 
 inline constexpr const char* kAppTitle = "Pixmarsh";
 inline constexpr const char* kVersionText = "Version 1.43";
@@ -165,9 +165,7 @@ public:
 
     // The status bar: a run's progress and count while it works, then its
     // result (the failure, when it failed) until the next run.
-    QProgressBar* runProgress = nullptr;
-    QLabel* runCount = nullptr;
-    QLabel* runResult = nullptr;
+    RunStatus& runStatus() const { return *runStatus_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -193,7 +191,6 @@ private:
     // Where the profile dialogs open: the last profile's folder, else home.
     QString profileFolder() const { return profileFolder_.isEmpty() ? QDir::homePath() : profileFolder_; }
     void runStarted();
-    void runProgressed(qint64 done, qint64 count);
     void runEnded(const RunReport& report);
 
     FormEnvironment env_;
@@ -202,7 +199,7 @@ private:
     std::unique_ptr<Scheduler> scheduler_;  // after dialogs_: a run it stops at the end may still report
     std::unique_ptr<AboutDialog> aboutDialog_;
     QLabel* stateLabel_ = nullptr;  // the tooltip's state, shown when there is no tray
-    QLabel* productInfo_ = nullptr;
+    std::unique_ptr<RunStatus> runStatus_;
     QString versionText_ = kVersionText;
     QString profileFolder_;  // where the profile dialogs open: the last profile's folder
     bool placedMaximized_ = false;

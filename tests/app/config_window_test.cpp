@@ -40,6 +40,7 @@
 #include "app/list_labels.h"
 #include "app/long_timer.h"
 #include "app/number_edit.h"
+#include "app/run_status.h"
 #include "app/scheduler.h"
 #include "app/single_instance.h"
 #include "profile/form_model.h"
@@ -485,7 +486,7 @@ private slots:
         QVERIFY(f->isRunning());
         QCOMPARE(f->tooltip(), QString(kTooltipProcessing));
         QVERIFY(!f->testNowButton->isEnabled() && f->stopRunAction->isEnabled());
-        QVERIFY(!f->runProgress->isHidden());
+        QVERIFY(!f->runStatus().progress->isHidden());
         waitForRunEnd(*f);
         qInfo("Test Now on the samples: %lld ms", clock.elapsed());
 
@@ -493,8 +494,8 @@ private slots:
         QCOMPARE(dialogs_->offers, QStringList{"Open Output Folder"});
         QCOMPARE(dialogs_->documents, QStringList{folder() + "in/done/"});
         QVERIFY(dialogs_->errors.isEmpty());
-        QCOMPARE(f->runResult->text(), QString("Last run: 3 written, 1 skipped, 0 failed"));
-        QVERIFY(f->runProgress->isHidden() && f->testNowButton->isEnabled());
+        QCOMPARE(f->runStatus().result->text(), QString("Last run: 3 written, 1 skipped, 0 failed"));
+        QVERIFY(f->runStatus().progress->isHidden() && f->testNowButton->isEnabled());
         // The timer goes on with the interval box's period, armed afresh.
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
         QVERIFY(f->timer()->isEnabled());
@@ -558,7 +559,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(progress.count() >= 1, 120000);
         QCOMPARE(progress.first().at(1).toLongLong(), qint64(n));
-        QTRY_VERIFY(f->runCount->text().endsWith(QString(" of %1").arg(n)));
+        QTRY_VERIFY(f->runStatus().count->text().endsWith(QString(" of %1").arg(n)));
         QVERIFY(f->tooltip().startsWith(QString(kTooltipProcessing) + "\n"));
         QVERIFY(f->tooltip().endsWith(QString(" of %1").arg(n)));
         f->scheduler().stopRunAction->trigger();
@@ -576,7 +577,6 @@ private slots:
         for (const QString& o : outputs) QVERIFY2(!QImage(folder() + "in/done/" + o).isNull(), qPrintable(o));
         QVERIFY(dialogs_->informations.last().startsWith(
             QString("Test Completed\n\nStopped after %1 of %2 files: %1 written, 0 skipped, 0 failed.").arg(r.written).arg(n)));
-        QCOMPARE(progress.count() >= 1, true);
         // Stop Timer chosen during the run holds.
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOff));
         QVERIFY(!f->timer()->isEnabled());
@@ -602,7 +602,7 @@ private slots:
         QVERIFY(failure.contains("blocker"));
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn) + "\nLast run failed: " + failure);
         QVERIFY(f->timer()->isEnabled());
-        QCOMPARE(f->runResult->text(), "Last run failed: " + failure);
+        QCOMPARE(f->runStatus().result->text(), "Last run failed: " + failure);
 
         // A timer run that fails: a tray notification names the file and the cause.
         emit f->timer()->tick();
@@ -621,7 +621,7 @@ private slots:
         emit f->timer()->tick();
         waitForRunEnd(*f);
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
-        QCOMPARE(f->runResult->text(), QString("Last run: 1 written, 0 skipped, 0 failed"));
+        QCOMPARE(f->runStatus().result->text(), QString("Last run: 1 written, 0 skipped, 0 failed"));
         QVERIFY(QDir(folder() + "in/blocker").removeRecursively());
         writeText(folder() + "in/blocker", "again");
         emit f->timer()->tick();
