@@ -127,12 +127,12 @@ class AppTest : public QObject {
     QString folder() const { return dir_->path() + "/"; }
     QString defaultIni() const { return folder() + "default.ini"; }
 
-    std::unique_ptr<ConfigWindow> makeForm(bool tray = false) {
+    std::unique_ptr<ConfigWindow> makeForm(bool tray = false, int timerSettleSeconds = 0) {
         FormEnvironment env;
         env.exeFolder = folder();
         env.placementPath = folder() + "FORM.INI";
         env.trayAvailable = tray;
-        env.timerSettleSeconds = 0;  // the fixtures are copied in just before the runs
+        env.timerSettleSeconds = timerSettleSeconds;  // 0: the fixtures are copied in just before the runs
         env.runLogPath = folder() + "state/run.log";
         env.stateFolder = folder() + "state/";
         auto d = std::make_unique<FakeDialogs>();
@@ -630,6 +630,25 @@ private slots:
         const QString log = QString::fromUtf8(readAll(folder() + "state/run.log"));
         QCOMPARE(log.count("timer run started"), 4);
         QVERIFY(log.contains("; failed: " + failure));
+        f->scheduler().stopTimerAction->trigger();
+    }
+
+    // A timer run leaves a file that has just changed for a later run; Test
+    // Now, the user's own moment, takes it at once.
+    void timerRunsWaitForFilesAtRest() {
+        copySamples("in", {{"swirl.jpg", "swirl.jpg"}});
+        auto f = makeForm(false, 5);
+        f->directory->setText(folder() + "in/");
+        f->savein->setEditText("[Source Directory]/done/");
+        f->scheduler().startTimerAction->trigger();
+        emit f->timer()->tick();
+        waitForRunEnd(*f);
+        QCOMPARE(f->scheduler().lastReport().countsText(), QString("0 written, 1 skipped, 0 failed"));
+        QVERIFY(!QFile::exists(folder() + "in/done/swirl.jpg"));
+        f->testNowButton->click();
+        waitForRunEnd(*f);
+        QCOMPARE(f->scheduler().lastReport().countsText(), QString("1 written, 0 skipped, 0 failed"));
+        QVERIFY(QFile::exists(folder() + "in/done/swirl.jpg"));
         f->scheduler().stopTimerAction->trigger();
     }
 
