@@ -34,7 +34,7 @@ app_built=0
 if grep -q '^PIXMARSH_APP:BOOL=ON' "$build/CMakeCache.txt" && [ -x "$build/src/app/pixmarsh" ]; then
   app_built=1
   expect_file bin/pixmarsh
-  expect_file share/pixmarsh/quorvel.html
+  expect_file share/pixmarsh/pixmarsh.html
 fi
 
 if have desktop-file-validate; then

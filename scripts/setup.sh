@@ -17,7 +17,7 @@ packages=(
   imagemagick libtiff-tools libjpeg-turbo-progs libopenjp2-tools giflib-tools
   python3 python3-pil python3-numpy pngcheck liblcms2-utils
   # screenshots of the window
-  xvfb xauth x11-apps
+  xvfb xauth x11-apps openbox
   # Debian package (CPack: dpkg-shlibdeps, file) and validators of the installed files
   dpkg-dev file desktop-file-utils appstream man-db groff-base systemd bash-completion librsvg2-bin
   # the check of the package in a fresh Debian root (scripts/check-package.sh)

@@ -7,7 +7,8 @@ namespace pix {
 
 QIcon pixmarshIcon() {
     QIcon icon;
-    for (int size : {16, 32, 64}) {
+    // Large sizes too, so a screen scaled 2x or more draws the icon sharp.
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         QPixmap pm(size, size);
         pm.fill(Qt::transparent);
         QPainter p(&pm);

@@ -6,7 +6,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,8 +18,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -25,19 +30,23 @@
 #include "app/about_dialog.h"
 #include "app/app_icon.h"
 #include "app/colour_list.h"
+#include "app/control_tips.h"
 #include "app/font_list.h"
 #include "app/form_placement.h"
+#include "app/list_labels.h"
 #include "app/long_timer.h"
 #include "app/number_edit.h"
+#include "app/run_status.h"
 #include "engine/file_helpers.h"
-#include "profile/profile_keys.h"
 #include "engine/processed_record.h"
+#include "profile/profile_keys.h"
+#include "scan/run_log.h"
 #include "scan/scan_run.h"
 #include "scan/user_folders.h"
 
 // The help page's place relative to the installed program; the build defines it.
 #ifndef PIXMARSH_INSTALLED_HELP
-#define PIXMARSH_INSTALLED_HELP "../share/pixmarsh/quorvel.html"
+#define PIXMARSH_INSTALLED_HELP "../share/pixmarsh/pixmarsh.html"
 #endif
 
 namespace pix {
@@ -58,6 +67,11 @@ QComboBox* makeList(QWidget* parent, const char* name, const QStringList& items,
     box->addItems(items);
     box->setEditText(initial);
     return box;
+}
+
+// A list that shows readable names for its keywords.
+QComboBox* makeList(QWidget* parent, const char* name, LabelledList list, const QString& initialKeyword) {
+    return makeList(parent, name, listLabels(list), labelFor(list, initialKeyword));
 }
 
 QCheckBox* makeCheck(QWidget* parent, const char* name, const char* label, bool checked) {
@@ -113,22 +127,27 @@ QFormLayout* formIn(QGroupBox* box) {
 }
 
 void setListText(QComboBox* box, const std::string& text) { box->setEditText(qs(text)); }
+void setListText(QComboBox* box, LabelledList list, const std::string& keyword) {
+    box->setEditText(labelFor(list, qs(keyword)));
+}
+std::string listKeyword(const QComboBox* box, LabelledList list) { return ss(keywordFor(list, box->currentText())); }
 
-// Guards one scan-and-run: the busy cursor and the Test Now button follow it.
-struct RunGuard {
-    bool& running;
-    QPushButton* button;
-    RunGuard(bool& r, QPushButton* b) : running(r), button(b) {
-        running = true;
-        button->setEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+// The folder that dropped items name: a dropped folder itself, else the
+// folder of the first dropped file; empty when nothing local was dropped.
+QString droppedFolder(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return {};
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QFileInfo info(url.toLocalFile());
+        if (info.isDir()) return info.absoluteFilePath();
     }
-    ~RunGuard() {
-        QApplication::restoreOverrideCursor();
-        button->setEnabled(true);
-        running = false;
-    }
-};
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) return QFileInfo(url.toLocalFile()).absolutePath();
+    return {};
+}
+
+// Room for the title bar and borders the desktop adds around the window.
+constexpr QSize kFrameAllowance(16, 40);
 
 QString homeAbbreviated(const QString& path) {
     const QString home = QDir::homePath() + "/";
@@ -144,64 +163,37 @@ FormEnvironment desktopEnvironment() {
     env.exeFolder = QString::fromStdString(exeFolder);
     env.placementPath = settings + "FORM.INI";
     env.profilePath = settings + "default.ini";
-    const QString helpBeside = env.exeFolder + "quorvel.chm";
+    const QString helpBeside = env.exeFolder + "pixmarsh.html";
     env.helpPath = QFile::exists(helpBeside) ? helpBeside : QDir::cleanPath(env.exeFolder + PIXMARSH_INSTALLED_HELP);
+    env.runLogPath = QString::fromStdString(runLogPath());
+    env.stateFolder = QString::fromStdString(userStateFolder());
     env.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     return env;
 }
-
-// The scheduler's moments as the window shows them.
-class WindowSchedulerView : public SchedulerView {
-public:
-    explicit WindowSchedulerView(ConfigWindow& form) : form_(form) {}
-    void runStarting() override {
-        form_.timer_->setEnabled(false);
-        form_.setTooltip(kTooltipProcessing);
-    }
-    void processPendingEvents() override { QCoreApplication::processEvents(); }
-    void runFinished() override {
-        form_.setTooltip(kTooltipTimerOn);
-        form_.timer_->setEnabled(true);
-    }
-
-private:
-    ConfigWindow& form_;
-};
 
 ConfigWindow::ConfigWindow(const FormEnvironment& env, std::unique_ptr<FormDialogs> dialogs, QWidget* parent)
     : QMainWindow(parent), env_(env), dialogs_(std::move(dialogs)) {
     setObjectName("Form1");
     setWindowTitle("Pixmarsh Configuration");
     setWindowIcon(pixmarshIcon());
+    setAcceptDrops(true);
+
+    SchedulerSettings run;
+    run.profilePath = defaultProfilePath();
+    run.exeFolder = env_.exeFolder;
+    if (!env_.stateFolder.isEmpty())
+        run.processedRecord = QString::fromStdString(processedRecordPath(ss(env_.stateFolder), ss(defaultProfilePath())));
+    run.runLogPath = env_.runLogPath;
+    run.trayAvailable = env_.trayAvailable;
+    run.timerSettleSeconds = env_.timerSettleSeconds;
+    run.jobs = env_.jobs;
+    scheduler_ = std::make_unique<Scheduler>(run, *dialogs_);
+
     buildControls();
     buildMenus();
-    // Which file Test Now, Start Timer and File > Exit write, home shown as "~".
-    auto* profileLabel = new QLabel("Profile: " + homeAbbreviated(defaultProfilePath()), this);
-    profileLabel->setObjectName("profileLabel");
-    profileLabel->setToolTip(defaultProfilePath());
-    statusBar()->addPermanentWidget(profileLabel);
-
-    timer_ = new LongTimer(this);
-    timer_->setObjectName("timer");
-    connect(timer_, &LongTimer::tick, this, [this] { timerTick(); });
-
-    trayIcon_ = new QSystemTrayIcon(pixmarshIcon(), this);
-    trayIcon_->setObjectName("trayIcon");
-    trayIcon_->setContextMenu(trayMenu);
-    connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::DoubleClick) trayDoubleClicked();
-    });
-    stateLabel_ = new QLabel(this);
-    stateLabel_->setObjectName("stateLabel");
-    if (!env_.trayAvailable) {
-        // Without a notification area the tray's menu and tooltip live in the window.
-        menuBar()->addMenu(trayMenu)->setText("&Tray");
-        statusBar()->addPermanentWidget(stateLabel_);
-    } else {
-        stateLabel_->hide();
-    }
-    setTooltip(kTooltipTimerOff);
-    if (env_.trayAvailable) trayIcon_->show();
+    buildStatusBar();
+    connectScheduler();
+    setControlTips(this);
 
     aboutDialog_ = std::make_unique<AboutDialog>();
     // Settle the layout with the menus in place, so the placement works with
@@ -220,8 +212,14 @@ ConfigWindow::~ConfigWindow() {
 
 void ConfigWindow::buildControls() {
     auto* tabs = new QTabWidget(this);
-    auto* page = new QWidget(tabs);
-    tabs->addTab(page, "Configuration Module");
+    // The controls scroll where the screen is too small for all of them.
+    auto* scroll = new QScrollArea(tabs);
+    scroll->setObjectName("controlsScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    scroll->setWidget(page);
+    tabs->addTab(scroll, "Configuration Module");
     setCentralWidget(tabs);
 
     // Image Processing Properties: Resizing Setting | Image Manipulation.
@@ -233,10 +231,7 @@ void ConfigWindow::buildControls() {
     pgrid->addWidget(manipulation, 1);
 
     auto* rf = formIn(resizing);
-    resizemethod = makeList(resizing, keyName(Key::ResizeMethod),
-                            {"", "upsizebypercent", "downsizebypercent", "upsizebypixel", "downsizebypixel",
-                             "resizebypixel", "1/4x", "1/3x", "1/2x", "3/4x", "2x", "4x"},
-                            " ");
+    resizemethod = makeList(resizing, keyName(Key::ResizeMethod), LabelledList::ResizeMethod, " ");
     rf->addRow("Resizing Method", resizemethod);
     width = makeNumber(resizing, keyName(Key::Width), std::nullopt, std::nullopt, "0");
     rf->addRow("Width", width);
@@ -250,10 +245,9 @@ void ConfigWindow::buildControls() {
     rf->addRow(favorfilesize);
     treatwidthheight = makeCheck(resizing, keyName(Key::TreatWidthHeight), "Treat Width as Height if Portrait", true);
     rf->addRow(treatwidthheight);
-    resampletype = makeList(resizing, "resampletype", {"None", "Lanczos3", "Bell", "Triangle", "Hermite", "BSpline"},
-                            "None");
+    resampletype = makeList(resizing, "resampletype", LabelledList::ResampleMethod, "None");
     rf->addRow("Resampling Method", resampletype);
-    color_depth = makeList(resizing, "color_depth", {"", "AsIs", "1", "4", "8", "24"}, "AsIs");
+    color_depth = makeList(resizing, "color_depth", LabelledList::ColorDepth, "AsIs");
     rf->addRow("Color Depth", color_depth);
 
     auto* mf = formIn(manipulation);
@@ -269,8 +263,7 @@ void ConfigWindow::buildControls() {
     directory = makeEdit(manipulation, keyName(Key::Directory));
     directoryButton = makeButton(manipulation, "directoryButton", "Search");
     mf->addRow("Directory", row(manipulation, {directory, directoryButton}));
-    orientation = makeList(manipulation, keyName(Key::Orientation),
-                           {"", "rotateleft90", "rotateright90", "rotate180", "flipdown", "flipleft"}, "");
+    orientation = makeList(manipulation, keyName(Key::Orientation), LabelledList::Orientation, "");
     mf->addRow("Image Orientation", orientation);
     brightnesstrack = makeTrack(manipulation, "brightnesstrack");
     brightness = makeNumber(manipulation, keyName(Key::Brightness), -100, 100, "0");
@@ -301,8 +294,7 @@ void ConfigWindow::buildControls() {
     textsize->setObjectName(keyName(Key::TextSize));
     textsize->setValue(2);
     cf->addRow("Font Size (Pixels)", textsize);
-    textalignment = makeList(captioning, keyName(Key::TextAlignment),
-                             {"", "topleft", "topcenter", "topright", "bottomleft", "bottomcenter", "bottomright"}, "");
+    textalignment = makeList(captioning, keyName(Key::TextAlignment), LabelledList::TextAlignment, "");
     cf->addRow("Text Alignment", textalignment);
     prefix = makeEdit(captioning, keyName(Key::Prefix));
     cf->addRow("Prefix", prefix);
@@ -314,9 +306,7 @@ void ConfigWindow::buildControls() {
     // Saving Options.
     auto* saving = new QGroupBox("Saving Options", page);
     auto* sf = formIn(saving);
-    imageformat = makeList(saving, keyName(Key::ImageFormat),
-                           {"", "jpg", "bmp", "gif", "png", "tiffg3", "tiffg4", "tiffhuffman", "tiffpackbit", "jpg2000"},
-                           "");
+    imageformat = makeList(saving, keyName(Key::ImageFormat), LabelledList::ImageFormat, "");
     sf->addRow("Image Format", imageformat);
     quality = makeNumber(saving, keyName(Key::Quality), 0, 100, "70");
     sf->addRow("Quality", quality);
@@ -346,10 +336,6 @@ void ConfigWindow::buildControls() {
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
 
-    auto* info = new QLabel(kProductInfo, this);
-    info->setObjectName("productInfo");
-    statusBar()->addWidget(info, 1);
-
     connect(brightnesstrack, &QSlider::valueChanged, this, [this] { brightnessSliderMoved(); });
     connect(contrasttrack, &QSlider::valueChanged, this, [this] { contrastSliderMoved(); });
     connect(brightness, &NumberEdit::exited, this, [this] { brightnessEdited(); });
@@ -359,46 +345,95 @@ void ConfigWindow::buildControls() {
     connect(saveInButton, &QPushButton::clicked, this, [this] { pickSaveIn(); });
     connect(testNowButton, &QPushButton::clicked, this, [this] { testNow(); });
 
-    // The designed client size, or what the controls need when that is more.
+    // A folder dropped on an edit sets Directory too, rather than the edit's
+    // text becoming its address.
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
+
+    // The designed client size, or what the controls need when that is more;
+    // the scrolling area lets a smaller screen reach every control.
     ensurePolished();
-    resize(QSize(741, 554).expandedTo(minimumSizeHint()));
+    resize(QSize(741, 554).expandedTo(page->minimumSizeHint() + QSize(24, 80)));
 }
 
 void ConfigWindow::buildMenus() {
-    auto action = [this](QMenu* menu, const char* name, const char* text, void (ConfigWindow::*handler)()) {
+    auto action = [this](QMenu* menu, const char* name, const char* text, void (ConfigWindow::*handler)(),
+                         QKeySequence shortcut = {}) {
         QAction* a = menu->addAction(text);
         a->setObjectName(name);
+        a->setShortcut(shortcut);
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         return a;
     };
     QMenu* file = menuBar()->addMenu("&File");
-    loadProfileAction = action(file, "loadProfileAction", "&Load Profile", &ConfigWindow::loadProfileFromDialog);
-    saveProfileAction = action(file, "saveProfileAction", "&Save Profile", &ConfigWindow::saveProfileFromDialog);
+    loadProfileAction = action(file, "loadProfileAction", "&Load Profile", &ConfigWindow::loadProfileFromDialog,
+                               QKeySequence(Qt::CTRL | Qt::Key_O));
+    saveProfileAction = action(file, "saveProfileAction", "&Save Profile", &ConfigWindow::saveProfileFromDialog,
+                               QKeySequence(Qt::CTRL | Qt::Key_S));
+    file->addSeparator();
+    testNowAction = action(file, "testNowAction", "&Test Now", &ConfigWindow::testNow, QKeySequence(Qt::Key_F5));
+    stopRunAction = file->addAction("Stop &Run");
+    stopRunAction->setObjectName("stopRunAction");
+    stopRunAction->setEnabled(false);
+    connect(stopRunAction, &QAction::triggered, this, [this] { scheduler_->stopRun(); });
     file->addSeparator()->setObjectName("N3");
-    exitAction = action(file, "exitAction", "E&xit", &ConfigWindow::exitFromMenu);
+    exitAction = action(file, "exitAction", "E&xit", &ConfigWindow::exitProgram, QKeySequence(Qt::CTRL | Qt::Key_Q));
     QMenu* help = menuBar()->addMenu("&Help");
-    helpContentAction = action(help, "helpContentAction", "&Content", &ConfigWindow::showHelp);
+    helpContentAction = action(help, "helpContentAction", "&Content", &ConfigWindow::showHelp, QKeySequence(Qt::Key_F1));
+    runLogAction = action(help, "runLogAction", "Run &Log", &ConfigWindow::showRunLog);
     help->addSeparator()->setObjectName("N2");
-    aboutAction = action(help, "aboutAction", "&About", &ConfigWindow::aboutFromMenu);
+    aboutAction = action(help, "aboutAction", "&About", &ConfigWindow::showAbout);
+}
 
-    trayMenu = new QMenu(this);
-    trayMenu->setObjectName("trayMenu");
-    startTimerAction = action(trayMenu, "startTimerAction", "&Start Timer", &ConfigWindow::startTimer);
-    stopTimerAction = action(trayMenu, "stopTimerAction", "S&top Timer", &ConfigWindow::stopTimer);
-    showWindowAction = action(trayMenu, "showWindowAction", "&Properties", &ConfigWindow::showWindow);
-    trayExitAction = action(trayMenu, "trayExitAction", "E&xit", &ConfigWindow::exitFromTray);
-    trayMenu->addSeparator()->setObjectName("N1");
-    trayAboutAction = action(trayMenu, "trayAboutAction", "&About", &ConfigWindow::aboutFromTray);
+void ConfigWindow::buildStatusBar() {
+    runStatus_ = std::make_unique<RunStatus>(statusBar(), kProductInfo);
+    // Which file Test Now and Start Timer write, home shown as "~".
+    auto* profileLabel = new QLabel("Profile: " + homeAbbreviated(defaultProfilePath()), this);
+    profileLabel->setObjectName("profileLabel");
+    profileLabel->setToolTip(defaultProfilePath());
+    statusBar()->addPermanentWidget(profileLabel);
+    stateLabel_ = new QLabel(this);
+    stateLabel_->setObjectName("stateLabel");
+    if (!env_.trayAvailable) {
+        // Without a notification area the tray's menu and tooltip live in the window.
+        menuBar()->addMenu(scheduler_->menu());
+        statusBar()->addPermanentWidget(stateLabel_);
+    } else {
+        stateLabel_->hide();
+    }
+}
+
+void ConfigWindow::connectScheduler() {
+    Scheduler& s = *scheduler_;
+    s.recursiveScan = [this] { return hasFlag(model_.lines, keyName(Key::Recursive)); };
+    connect(s.startTimerAction, &QAction::triggered, this, [this] { startTimer(); });
+    connect(s.showWindowAction, &QAction::triggered, this, [this] { showWindow(); });
+    connect(s.exitAction, &QAction::triggered, this, [this] { exitProgram(); });
+    connect(s.aboutAction, &QAction::triggered, this, [this] { showAbout(); });
+    connect(&s, &Scheduler::trayDoubleClicked, this, [this] { trayDoubleClicked(); });
+    connect(&s, &Scheduler::runStarted, this, [this] { runStarted(); });
+    connect(&s, &Scheduler::progress, this, [this](qint64 done, qint64 count) { runStatus_->progressed(done, count); });
+    connect(&s, &Scheduler::runEnded, this, [this](const RunReport& report) { runEnded(report); });
+    connect(&s, &Scheduler::tooltipChanged, this, [this](const QString& text) {
+        stateLabel_->setText(text.section('\n', 0, 0));
+        stateLabel_->setToolTip(text);
+    });
+    stateLabel_->setText(s.tooltip());
 }
 
 void ConfigWindow::restorePlacement() {
-    // Designed position: the designed size, centred on the screen.
+    // Designed position: the designed size, centred on the screen; never
+    // larger than the screen's free area, title bar and borders included.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->geometry().size() : QSize(1024, 768);
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), screenSize);
+    const QSize room = (available.size() - kFrameAllowance).expandedTo(QSize(200, 150));
+    setMinimumSize(minimumSize().boundedTo(room));
     FormPlacement designed;
-    designed.rect = QRect(QPoint(0, 0), size());
-    designed.rect.moveCenter(QRect(QPoint(0, 0), screenSize).center());
-    const FormPlacement p = readFormPlacement(env_.placementPath, designed);
+    designed.rect = QRect(QPoint(0, 0), size().boundedTo(room));
+    // Centred with its title bar: the client area sits lower by half of it.
+    designed.rect.moveCenter(available.center() + QPoint(0, kFrameAllowance.height() / 2 - 4));
+    FormPlacement p = readFormPlacement(env_.placementPath, designed);
+    p.rect.setSize(p.rect.size().boundedTo(room));
     setGeometry(fitToScreen(p.rect, screenSize));
     placedMaximized_ = p.maximized;
 }
@@ -428,20 +463,20 @@ void ConfigWindow::startUp(const QStringList& args) {
 
 void ConfigWindow::toModel() {
     FormModel& m = model_;
-    m.resizemethod = ss(resizemethod->currentText());
+    m.resizemethod = listKeyword(resizemethod, LabelledList::ResizeMethod);
     m.width = ss(width->text());
     m.height = ss(height->text());
     m.percentage = ss(percentage->text());
     m.keepdimensionratio = keepdimensionratio->isChecked();
     m.favorfilesize = favorfilesize->isChecked();
     m.treatwidthheight = treatwidthheight->isChecked();
-    m.resampletype = ss(resampletype->currentText());
-    m.color_depth = ss(color_depth->currentText());
+    m.resampletype = listKeyword(resampletype, LabelledList::ResampleMethod);
+    m.color_depth = listKeyword(color_depth, LabelledList::ColorDepth);
     m.interval = ss(interval->shownText());
     m.searchfor = ss(searchfor->currentText());
     m.recursive = recursive->isChecked();
     m.directory = ss(directory->text());
-    m.orientation = ss(orientation->currentText());
+    m.orientation = listKeyword(orientation, LabelledList::Orientation);
     m.brightnesstrack = brightnesstrack->value();
     m.brightness = ss(brightness->text());
     m.contrasttrack = contrasttrack->value();
@@ -454,11 +489,11 @@ void ConfigWindow::toModel() {
     m.fontList = textfont->names();
     m.textfont = ss(textfont->selectedName());
     m.textsize = ss(textsize->shownText());
-    m.textalignment = ss(textalignment->currentText());
+    m.textalignment = listKeyword(textalignment, LabelledList::TextAlignment);
     m.prefix = ss(prefix->text());
     m.suffix = ss(suffix->text());
     m.newname = ss(newname->text());
-    m.imageformat = ss(imageformat->currentText());
+    m.imageformat = listKeyword(imageformat, LabelledList::ImageFormat);
     m.quality = ss(quality->text());
     m.smoothing = ss(smoothing->text());
     m.dpi = ss(dpi->text());
@@ -472,20 +507,20 @@ void ConfigWindow::toModel() {
 
 void ConfigWindow::fromModel() {
     const FormModel& m = model_;
-    setListText(resizemethod, m.resizemethod);
+    setListText(resizemethod, LabelledList::ResizeMethod, m.resizemethod);
     width->setText(qs(m.width));
     height->setText(qs(m.height));
     percentage->setText(qs(m.percentage));
     keepdimensionratio->setChecked(m.keepdimensionratio);
     favorfilesize->setChecked(m.favorfilesize);
     treatwidthheight->setChecked(m.treatwidthheight);
-    setListText(resampletype, m.resampletype);
-    setListText(color_depth, m.color_depth);
+    setListText(resampletype, LabelledList::ResampleMethod, m.resampletype);
+    setListText(color_depth, LabelledList::ColorDepth, m.color_depth);
     interval->setShownText(qs(m.interval));
     setListText(searchfor, m.searchfor);
     recursive->setChecked(m.recursive);
     directory->setText(qs(m.directory));
-    setListText(orientation, m.orientation);
+    setListText(orientation, LabelledList::Orientation, m.orientation);
     brightness->setText(qs(m.brightness));
     contrast->setText(qs(m.contrast));
     grayscale->setChecked(m.grayscale);
@@ -495,11 +530,11 @@ void ConfigWindow::fromModel() {
     textcolor->setColour(m.textcolor);
     textfont->selectName(qs(m.textfont));
     textsize->setShownText(qs(m.textsize));
-    setListText(textalignment, m.textalignment);
+    setListText(textalignment, LabelledList::TextAlignment, m.textalignment);
     prefix->setText(qs(m.prefix));
     suffix->setText(qs(m.suffix));
     newname->setText(qs(m.newname));
-    setListText(imageformat, m.imageformat);
+    setListText(imageformat, LabelledList::ImageFormat, m.imageformat);
     quality->setText(qs(m.quality));
     smoothing->setText(qs(m.smoothing));
     dpi->setText(qs(m.dpi));
@@ -526,25 +561,7 @@ void ConfigWindow::loadProfile(const QString& path) {
     fromModel();
 }
 
-// ---- scheduler ----
-
-void ConfigWindow::setTooltip(const QString& text) {
-    tooltip_ = text;
-    trayIcon_->setToolTip(text);
-    stateLabel_->setText(text);
-}
-
-void ConfigWindow::scanAndRun(bool timerRun) {
-    RunGuard guard(running_, testNowButton);
-    WindowSchedulerView view(*this);
-    RunOptions& run = engine_.options();
-    run.jobs = 0;
-    // A timer run meets files still being copied in; Test Now is the user's own moment.
-    run.defaultSettleSeconds = timerRun ? env_.timerSettleSeconds : 0;
-    run.processedRecord = processedRecordPath(userStateFolder(), ss(defaultProfilePath()));
-    pix::scanAndRun(engine_, ss(defaultProfilePath()), ss(env_.exeFolder), hasFlag(model_.lines, keyName(Key::Recursive)),
-                    view);
-}
+// ---- runs ----
 
 void ConfigWindow::startTimer() {
     try {
@@ -553,46 +570,59 @@ void ConfigWindow::startTimer() {
         showError(e);  // the timer and the tooltip stay as they were
         return;
     }
-    timer_->setEnabled(false);
-    timer_->setPeriod(int64_t(interval->value()) * 60000);
-    setTooltip(kTooltipTimerOn);
-    timer_->setEnabled(true);
-}
-
-void ConfigWindow::stopTimer() {
-    setTooltip(kTooltipTimerOff);
-    timer_->setEnabled(false);
-}
-
-void ConfigWindow::timerTick() {
-    if (running_) return;  // a tick that reaches a run's event pass waits for the next period
-    try {
-        scanAndRun(true);
-    } catch (const std::exception& e) {
-        // The timer stays off and the tooltip says Processing until Start Timer;
-        // no box interrupts an unattended run, the status bar keeps the cause.
-        statusBar()->showMessage(QString::fromUtf8(e.what()));
-    }
+    scheduler_->startTimer(int64_t(interval->value()) * 60000);
 }
 
 void ConfigWindow::testNow() {
-    if (running_) return;  // pressed again during the run's event pass
+    if (scheduler_->isRunning()) return;  // runs never overlap
     try {
         saveProfile(defaultProfilePath());
     } catch (const std::exception& e) {
         showError(e);
         return;
     }
-    try {
-        scanAndRun(false);
-    } catch (const std::exception& e) {
-        showError(e);
+    // The timer that the run leaves on keeps the interval box's period.
+    scheduler_->setPeriod(int64_t(interval->value()) * 60000);
+    scheduler_->startRun(RunKind::TestNow, hasFlag(model_.lines, keyName(Key::Recursive)));
+}
+
+void ConfigWindow::runStarted() {
+    testNowButton->setEnabled(false);
+    testNowAction->setEnabled(false);
+    stopRunAction->setEnabled(true);
+    runStatus_->started();
+}
+
+void ConfigWindow::runEnded(const RunReport& report) {
+    testNowButton->setEnabled(true);
+    testNowAction->setEnabled(true);
+    stopRunAction->setEnabled(false);
+    runStatus_->ended(report);
+    if (report.kind != RunKind::TestNow) return;
+
+    const QString counts = (report.stopped ? QString("Stopped after %1 of %2 files: ")
+                                                 .arg(report.written + report.skipped + report.failed)
+                                                 .arg(report.files)
+                                           : QString("%1 files: ").arg(report.files)) +
+                           report.countsText() + ".";
+    if (!report.ok()) {
+        dialogs_->error(this, report.failureText() + "\n\n" + counts);
         return;
     }
-    dialogs_->information(this, "Test Completed");
+    const QString text = QString("Test Completed") + "\n\n" + counts;
+    if (report.written > 0 && !report.outputFolder.isEmpty()) {
+        if (dialogs_->informationOffering(this, text, "Open Output Folder")) dialogs_->openDocument(report.outputFolder);
+    } else {
+        dialogs_->information(this, text);
+    }
 }
 
 // ---- shell ----
+
+void ConfigWindow::anotherLaunch(const QStringList& args) {
+    if (!args.isEmpty() && args[0].compare("start", Qt::CaseInsensitive) == 0) startTimer();
+    showWindow();
+}
 
 void ConfigWindow::trayDoubleClicked() {
     const QString def = defaultProfilePath();
@@ -614,18 +644,8 @@ void ConfigWindow::showWindow() {
     activateWindow();
 }
 
-void ConfigWindow::exitFromTray() {
+void ConfigWindow::exitProgram() {
     if (dialogs_->confirm(this, "Do You Want to Exit?")) dialogs_->quit();
-}
-
-void ConfigWindow::exitFromMenu() {
-    try {
-        saveProfile(defaultProfilePath());
-    } catch (const std::exception& e) {
-        showError(e);  // the window stays visible
-        return;
-    }
-    putAway();
 }
 
 void ConfigWindow::putAway() {
@@ -644,28 +664,84 @@ void ConfigWindow::putAway() {
 }
 
 void ConfigWindow::closeEvent(QCloseEvent* event) {
-    event->ignore();  // the program lives on in the tray; only Tray > Exit ends it
+    event->ignore();  // the program lives on in the tray; only Exit ends it
     putAway();
 }
 
-void ConfigWindow::aboutFromTray() { aboutDialog_->showAbout(versionText_, this); }
-void ConfigWindow::aboutFromMenu() { aboutDialog_->showAbout(versionText_, this); }
+void ConfigWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFolder(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void ConfigWindow::dropEvent(QDropEvent* event) {
+    const QString folder = droppedFolder(event->mimeData());
+    if (folder.isEmpty()) return;
+    directory->setText(folder.endsWith('/') ? folder : folder + "/");
+    event->acceptProposedAction();
+}
+
+bool ConfigWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (droppedFolder(drop->mimeData()).isEmpty()) break;
+            if (event->type() == QEvent::Drop)
+                dropEvent(drop);
+            else
+                drop->acceptProposedAction();
+            return true;
+        }
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void ConfigWindow::showAbout() { aboutDialog_->showAbout(versionText_, this); }
 
 void ConfigWindow::showHelp() {
-    dialogs_->openDocument(env_.helpPath.isEmpty() ? env_.exeFolder + "quorvel.chm" : env_.helpPath);
+    dialogs_->openDocument(env_.helpPath.isEmpty() ? env_.exeFolder + "pixmarsh.html" : env_.helpPath);
+}
+
+void ConfigWindow::showRunLog() {
+    const QString path = scheduler_->runLogPath();
+    if (path.isEmpty() || !QFile::exists(path)) {
+        dialogs_->information(this, "No run has been logged yet.");
+        return;
+    }
+    dialogs_->openDocument(path);
 }
 
 void ConfigWindow::showError(const std::exception& e) { dialogs_->error(this, QString::fromUtf8(e.what())); }
 
 // ---- controls ----
 
+QString ConfigWindow::startFolderFor(const QString& text) const {
+    QString path = text.trimmed();
+    static const QString token = "[Source Directory]";
+    if (path.startsWith(token, Qt::CaseInsensitive)) path = directory->text().trimmed() + "/" + path.mid(token.size());
+    if (path.startsWith("~/")) path = QDir::homePath() + path.mid(1);
+    if (!QDir::isAbsolutePath(path)) return QDir::homePath();
+    // The nearest folder that exists, the named one or one above it.
+    for (QString p = QDir::cleanPath(path);;) {
+        if (QFileInfo(p).isDir()) return p;
+        const QString up = QFileInfo(p).path();
+        if (up == p) return QDir::homePath();
+        p = up;
+    }
+}
+
 void ConfigWindow::pickFolderInto(QWidget* target, bool newFolderButton) {
-    const QString folder = dialogs_->pickFolder(this, kFolderDialogTitle, newFolderButton);
+    auto* edit = qobject_cast<QLineEdit*>(target);
+    auto* list = qobject_cast<QComboBox*>(target);
+    const QString current = edit ? edit->text() : list ? list->currentText() : QString();
+    const QString folder = dialogs_->pickFolder(this, kFolderDialogTitle, newFolderButton, startFolderFor(current));
     if (folder.isEmpty()) return;
     const QString text = folder + "/";  // appended whatever the path ends with
-    if (auto* edit = qobject_cast<QLineEdit*>(target))
+    if (edit)
         edit->setText(text);
-    else if (auto* list = qobject_cast<QComboBox*>(target))
+    else if (list)
         list->setEditText(text);
 }
 
@@ -674,7 +750,7 @@ void ConfigWindow::pickSaveIn() { pickFolderInto(savein, true); }
 void ConfigWindow::pickMoveOriginalTo() { pickFolderInto(moveoriginalto, true); }
 
 void ConfigWindow::loadProfileFromDialog() {
-    const QString path = dialogs_->openFile(this, {"Load Profile File", "default.ini", "*.ini", "ini"});
+    const QString path = dialogs_->openFile(this, {"Load Profile File", "default.ini", "*.ini", "ini", profileFolder()});
     if (path.isEmpty()) return;
     try {
         loadProfile(path);
@@ -682,11 +758,12 @@ void ConfigWindow::loadProfileFromDialog() {
         showError(e);
         return;
     }
+    profileFolder_ = QFileInfo(path).absolutePath();
     dialogs_->information(this, "Profile Loaded");
 }
 
 void ConfigWindow::saveProfileFromDialog() {
-    const QString path = dialogs_->saveFile(this, {"Save Profile File", "default.ini", "*.ini", "ini"});
+    const QString path = dialogs_->saveFile(this, {"Save Profile File", "default.ini", "*.ini", "ini", profileFolder()});
     if (path.isEmpty()) return;
     try {
         saveProfile(path);
@@ -694,6 +771,7 @@ void ConfigWindow::saveProfileFromDialog() {
         showError(e);
         return;
     }
+    profileFolder_ = QFileInfo(path).absolutePath();
     dialogs_->information(this, "Profile Saved");
 }
 

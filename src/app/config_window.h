@@ -1,18 +1,22 @@
 #pragma once
 // ConfigWindow: the configuration window. It binds its controls to the form-side
-// profile model, owns the tray icon, the scheduler's timer and the About box,
-// and runs the scan-and-run on its own thread.
+// profile model, carries the menus, the status bar with a run's progress and
+// result, and the About box, and drives the Scheduler (tray icon, timer and
+// runs), which it owns.
+#include <QDir>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 #include "app/form_dialogs.h"
-#include "engine/batch_engine.h"
+#include "app/scheduler.h"
 #include "profile/form_model.h"
 
 class QAction;
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +33,7 @@ class LongTimer;
 class NumberEdit;
 class SpinEdit;
 class AboutDialog;
+class RunStatus;
 
 inline constexpr const char* kAppTitle = "Pixmarsh";
 inline constexpr const char* kVersionText = "Version 1.43";
@@ -38,17 +43,21 @@ struct FormEnvironment {
     QString exeFolder;      // ends with "/"; scanned when the profile names no directory
     QString placementPath;  // FORM.INI
     QString profilePath;    // the default profile; empty: default.ini in exeFolder
-    QString helpPath;       // the help page; empty: quorvel.chm in exeFolder
+    QString helpPath;       // the help page; empty: pixmarsh.html in exeFolder
+    QString runLogPath;     // the run log; empty writes none
+    QString stateFolder;    // where the process-once record lives; empty keeps none
     bool trayAvailable = true;
     // How long a file must rest before a timer run takes it, when the profile
     // has no settleseconds line.
     int timerSettleSeconds = 5;
+    unsigned jobs = 0;  // a run's workers; 0: one per online CPU
 };
 // The running program's environment: the executable's folder, the default
 // profile and FORM.INI in the settings folder (beside the executable when a
 // default.ini lies there, else the user's configuration folder), the help page
 // (beside the executable in a build folder, in the installed data folder
-// otherwise), and the desktop's notification area if it has one.
+// otherwise), the run log and records in the user's state folder, and the
+// desktop's notification area if it has one.
 FormEnvironment desktopEnvironment();
 
 class ConfigWindow : public QMainWindow {
@@ -65,32 +74,31 @@ public:
 
     void saveProfile(const QString& path);
     void loadProfile(const QString& path);
-    // One scan-and-run (a timer tick's, or Test Now's); errors propagate to the caller.
-    void scanAndRun(bool timerRun);
+    // Another launch of the program for the same user: the window comes
+    // forward, and a first argument "start" starts the timer.
+    void anotherLaunch(const QStringList& args);
 
     QString defaultProfilePath() const {
         return env_.profilePath.isEmpty() ? env_.exeFolder + "default.ini" : env_.profilePath;
     }
-    const QString& tooltip() const { return tooltip_; }
+    Scheduler& scheduler() const { return *scheduler_; }
+    const QString& tooltip() const { return scheduler_->tooltip(); }
     const QString& versionText() const { return versionText_; }
     const std::vector<std::string>& formLines() const { return model_.lines; }
-    LongTimer* timer() const { return timer_; }
+    LongTimer* timer() const { return scheduler_->timer(); }
     AboutDialog* aboutDialog() const { return aboutDialog_.get(); }
-    QSystemTrayIcon* trayIcon() const { return trayIcon_; }
-    bool isRunning() const { return running_; }
+    QSystemTrayIcon* trayIcon() const { return scheduler_->trayIcon(); }
+    bool isRunning() const { return scheduler_->isRunning(); }
 
-    // Handlers, named after the control and the event.
+    // Commands, named after what they do.
     void startTimer();
-    void stopTimer();
-    void timerTick();
-    void testNow();  // Test Now
+    void testNow();
     void trayDoubleClicked();
     void showWindow();
-    void exitFromTray();  // Tray > Exit
-    void exitFromMenu();  // File > Exit
-    void aboutFromTray();
-    void aboutFromMenu();
+    void exitProgram();  // File > Exit and Tray > Exit: asks, then ends the program
+    void showAbout();
     void showHelp();
+    void showRunLog();
     void pickDirectory();  // folder picker: directory
     void pickMoveOriginalTo();  // folder picker: moveoriginalto
     void pickSaveIn();  // folder picker: savein
@@ -146,47 +154,55 @@ public:
     QCheckBox* keepgoing = nullptr;
     QCheckBox* processonce = nullptr;
 
-    QMenu* trayMenu = nullptr;
-    QAction* startTimerAction = nullptr;
-    QAction* stopTimerAction = nullptr;
-    QAction* showWindowAction = nullptr;
-    QAction* trayExitAction = nullptr;
-    QAction* trayAboutAction = nullptr;
     QAction* loadProfileAction = nullptr;
     QAction* saveProfileAction = nullptr;
+    QAction* testNowAction = nullptr;
+    QAction* stopRunAction = nullptr;
     QAction* exitAction = nullptr;
     QAction* helpContentAction = nullptr;
+    QAction* runLogAction = nullptr;
     QAction* aboutAction = nullptr;
+
+    // The status bar: a run's progress and count while it works, then its
+    // result (the failure, when it failed) until the next run.
+    RunStatus& runStatus() const { return *runStatus_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
     void buildMenus();
+    void buildStatusBar();
+    void connectScheduler();
     void restorePlacement();
     void toModel();
     void fromModel();
-    void setTooltip(const QString& text);
     // Hides the window into the tray, or minimises it when there is no tray.
     void putAway();
     void showError(const std::exception& e);
     void pickFolderInto(QWidget* target, bool newFolderButton);
-
-    friend class WindowSchedulerView;
+    // The folder a dialog for this control's text opens at: the folder the
+    // text names (or the nearest one above it that exists), else home.
+    QString startFolderFor(const QString& text) const;
+    // Where the profile dialogs open: the last profile's folder, else home.
+    QString profileFolder() const { return profileFolder_.isEmpty() ? QDir::homePath() : profileFolder_; }
+    void runStarted();
+    void runEnded(const RunReport& report);
 
     FormEnvironment env_;
     std::unique_ptr<FormDialogs> dialogs_;
     FormModel model_;
-    BatchEngine engine_;
-    LongTimer* timer_ = nullptr;
-    QSystemTrayIcon* trayIcon_ = nullptr;
+    std::unique_ptr<Scheduler> scheduler_;  // after dialogs_: a run it stops at the end may still report
     std::unique_ptr<AboutDialog> aboutDialog_;
     QLabel* stateLabel_ = nullptr;  // the tooltip's state, shown when there is no tray
-    QString tooltip_;
+    std::unique_ptr<RunStatus> runStatus_;
     QString versionText_ = kVersionText;
+    QString profileFolder_;  // where the profile dialogs open: the last profile's folder
     bool placedMaximized_ = false;
-    bool running_ = false;
     bool noTrayNoticeGiven_ = false;
 };
 

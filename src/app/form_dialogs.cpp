@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QUrl>
 
 namespace pix {
@@ -11,7 +13,7 @@ namespace pix {
 namespace {
 
 QString runFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent, request.title);
+    QFileDialog dialog(parent, request.title, request.folder);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilter(request.filter);
@@ -38,8 +40,21 @@ void FormDialogs::error(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
 }
 
-QString FormDialogs::pickFolder(QWidget* parent, const QString& title, bool newFolderButton) {
-    QFileDialog dialog(parent, title);
+bool FormDialogs::informationOffering(QWidget* parent, const QString& text, const QString& action) {
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    QPushButton* offered = box.addButton(action, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == offered;
+}
+
+void FormDialogs::notify(QSystemTrayIcon* tray, const QString& title, const QString& text) {
+    if (tray && tray->isVisible()) tray->showMessage(title, text, QSystemTrayIcon::Warning, 15000);
+}
+
+QString FormDialogs::pickFolder(QWidget* parent, const QString& title, bool newFolderButton,
+                                const QString& startFolder) {
+    QFileDialog dialog(parent, title, startFolder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     // A read-only view has no new-folder button.

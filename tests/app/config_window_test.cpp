@@ -20,7 +20,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QMimeData>
+#include <QProcess>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QUrl>
 #include <memory>
 
 #include "app/about_dialog.h"
@@ -28,9 +37,14 @@
 #include "app/config_window.h"
 #include "app/font_list.h"
 #include "app/form_placement.h"
+#include "app/list_labels.h"
 #include "app/long_timer.h"
 #include "app/number_edit.h"
+#include "app/run_status.h"
+#include "app/scheduler.h"
+#include "app/single_instance.h"
 #include "profile/form_model.h"
+#include "profile/profile_keys.h"
 #include "scan/scan_run.h"
 
 using namespace pix;
@@ -38,11 +52,11 @@ using namespace pix;
 namespace {
 
 struct FakeDialogs : FormDialogs {
-    QStringList informations, errors, confirms, documents;
-    bool confirmAnswer = false;
+    QStringList informations, errors, confirms, documents, offers, notifications;
+    bool confirmAnswer = false, offerAnswer = false;
     int quits = 0;
     QString folderAnswer, fileAnswer;
-    QStringList folderTitles;
+    QStringList folderTitles, startFolders;
     QList<bool> newFolderButtons;
     QList<FileDialogRequest> fileSpecs;
     QString tooltipAtInformation;
@@ -52,13 +66,22 @@ struct FakeDialogs : FormDialogs {
         informations << text;
         if (onInformation) onInformation();
     }
+    bool informationOffering(QWidget*, const QString& text, const QString& action) override {
+        offers << action;
+        information(nullptr, text);
+        return offerAnswer;
+    }
+    void notify(QSystemTrayIcon*, const QString& title, const QString& text) override {
+        notifications << title + "|" + text;
+    }
     bool confirm(QWidget*, const QString& text) override {
         confirms << text;
         return confirmAnswer;
     }
     void error(QWidget*, const QString& text) override { errors << text; }
-    QString pickFolder(QWidget*, const QString& title, bool newFolderButton) override {
+    QString pickFolder(QWidget*, const QString& title, bool newFolderButton, const QString& startFolder) override {
         folderTitles << title;
+        startFolders << startFolder;
         newFolderButtons << newFolderButton;
         return folderAnswer;
     }
@@ -104,12 +127,14 @@ class AppTest : public QObject {
     QString folder() const { return dir_->path() + "/"; }
     QString defaultIni() const { return folder() + "default.ini"; }
 
-    std::unique_ptr<ConfigWindow> makeForm(bool tray = false) {
+    std::unique_ptr<ConfigWindow> makeForm(bool tray = false, int timerSettleSeconds = 0) {
         FormEnvironment env;
         env.exeFolder = folder();
         env.placementPath = folder() + "FORM.INI";
         env.trayAvailable = tray;
-        env.timerSettleSeconds = 0;  // the fixtures are copied in just before the runs
+        env.timerSettleSeconds = timerSettleSeconds;  // 0: the fixtures are copied in just before the runs
+        env.runLogPath = folder() + "state/run.log";
+        env.stateFolder = folder() + "state/";
         auto d = std::make_unique<FakeDialogs>();
         dialogs_ = d.get();
         return std::make_unique<ConfigWindow>(env, std::move(d));
@@ -127,26 +152,22 @@ private slots:
         f->startUp({"pixmarsh"});
         QCOMPARE(f->windowTitle(), QString("Pixmarsh Configuration"));
         QCOMPARE(f->resizemethod->currentText(), QString(" "));
-        QCOMPARE(f->resizemethod->count(), 12);
-        QCOMPARE(f->resizemethod->itemText(11), QString("4x"));
+        QCOMPARE(f->resizemethod->itemText(4), QString("Downsize by pixels"));
         QCOMPARE(f->width->text(), QString("0"));
         QCOMPARE(f->height->text(), QString("0"));
         QCOMPARE(f->percentage->text(), QString("0"));
         QVERIFY(f->keepdimensionratio->isChecked());
         QVERIFY(!f->favorfilesize->isChecked());
         QVERIFY(f->treatwidthheight->isChecked());
-        QCOMPARE(f->resampletype->currentText(), QString("None"));
-        QCOMPARE(f->resampletype->count(), 6);
-        QCOMPARE(f->color_depth->currentText(), QString("AsIs"));
+        QCOMPARE(f->resampletype->currentText(), QString("None (nearest pixel)"));
+        QCOMPARE(f->color_depth->currentText(), QString("As is"));
         QCOMPARE(f->interval->value(), 1);
         QCOMPARE(f->interval->minimum(), 1);
         QCOMPARE(f->interval->maximum(), 86400);
         QCOMPARE(f->searchfor->currentText(), QString("*.*"));
-        QCOMPARE(f->searchfor->count(), 8);
         QVERIFY(!f->recursive->isChecked());
         QCOMPARE(f->directory->text(), QString());
         QCOMPARE(f->orientation->currentText(), QString());
-        QCOMPARE(f->orientation->count(), 6);
         QCOMPARE(f->brightnesstrack->minimum(), -100);
         QCOMPARE(f->brightnesstrack->maximum(), 100);
         QCOMPARE(f->brightnesstrack->value(), 0);
@@ -159,9 +180,7 @@ private slots:
         QCOMPARE(f->textfont->selectedName(), QString());
         QCOMPARE(f->textsize->value(), 2);
         QCOMPARE(f->textsize->minimum(), 2);
-        QCOMPARE(f->textalignment->count(), 7);
-        QCOMPARE(f->imageformat->count(), 10);
-        QCOMPARE(f->imageformat->itemText(9), QString("jpg2000"));
+        QCOMPARE(f->imageformat->itemText(6), QString("TIFF, Group 4 fax"));
         QCOMPARE(f->quality->text(), QString("70"));
         QCOMPARE(f->smoothing->text(), QString("0"));
         QCOMPARE(f->dpi->text(), QString("72"));
@@ -176,8 +195,10 @@ private slots:
         QVERIFY(!QFile::exists(defaultIni()));
         // Tray menu in its order.
         QStringList tray;
-        for (QAction* a : f->trayMenu->actions()) tray << (a->isSeparator() ? "-" : a->text());
-        QCOMPARE(tray, QStringList({"&Start Timer", "S&top Timer", "&Properties", "E&xit", "-", "&About"}));
+        for (QAction* a : f->scheduler().menu()->actions()) tray << (a->isSeparator() ? "-" : a->text());
+        QCOMPARE(tray,
+                 QStringList({"&Start Timer", "S&top Timer", "Stop &Run", "&Properties", "E&xit", "-", "&About"}));
+        QVERIFY(!f->scheduler().stopRunAction->isEnabled() && !f->stopRunAction->isEnabled());
     }
 
     void blankFormWritesSixLines() {
@@ -234,13 +255,13 @@ private slots:
         f->loadProfileAction->trigger();
         QCOMPARE(dialogs_->fileSpecs[0].title, QString("Load Profile File"));
         QCOMPARE(dialogs_->informations, QStringList{"Profile Loaded"});
-        QCOMPARE(f->resizemethod->currentText(), QString("downsizebypixel"));
+        QCOMPARE(f->resizemethod->currentText(), QString("Downsize by pixels"));
         QCOMPARE(f->width->text(), QString("800"));
         QCOMPARE(f->height->text(), QString("600"));
         QVERIFY(f->keepdimensionratio->isChecked());
         QVERIFY(!f->treatwidthheight->isChecked());
-        QCOMPARE(f->color_depth->currentText(), QString("8"));
-        QCOMPARE(f->resampletype->currentText(), QString("Lanczos3"));
+        QCOMPARE(f->color_depth->currentText(), QString("8 bits, 256 colours"));
+        QCOMPARE(f->resampletype->currentText(), QString("Lanczos, 3 lobes (sharpest)"));
         QCOMPARE(f->brightness->text(), QString("-37"));
         QCOMPARE(f->brightnesstrack->value(), -37);
         QCOMPARE(f->contrast->text(), QString("50"));
@@ -251,14 +272,14 @@ private slots:
         QCOMPARE(f->textcolor->currentText(), QString("Red"));
         QCOMPARE(f->textfont->selectedName(), installed);
         QCOMPARE(f->textsize->value(), 24);
-        QCOMPARE(f->textalignment->currentText(), QString("bottomright"));
-        QCOMPARE(f->imageformat->currentText(), QString("png"));
+        QCOMPARE(f->textalignment->currentText(), QString("Bottom right"));
+        QCOMPARE(f->imageformat->currentText(), QString("PNG (.png)"));
         QCOMPARE(f->quality->text(), QString("85"));
         QCOMPARE(f->savein->currentText(), QString("[Source Directory]/done/"));
         QCOMPARE(f->interval->value(), 5);
         QCOMPARE(f->directory->text(), QString("/tmp/in/"));
         QCOMPARE(f->searchfor->currentText(), QString("*.jpg"));
-        QCOMPARE(f->orientation->currentText(), QString("rotateleft90"));
+        QCOMPARE(f->orientation->currentText(), QString("Rotate left 90\u00b0"));
         QVERIFY(f->retainoriginaldate->isChecked());
         QCOMPARE(int(f->formLines().size()), 23);
 
@@ -272,8 +293,8 @@ private slots:
         QCOMPARE(f->interval->value(), 60);
         QCOMPARE(f->textsize->value(), 12);
         QCOMPARE(f->dpi->text(), QString("72"));
-        QCOMPARE(f->color_depth->currentText(), QString("asis"));
-        QCOMPARE(f->resampletype->currentText(), QString("None"));
+        QCOMPARE(f->color_depth->currentText(), QString("asis"));  // no keyword: shown as it is
+        QCOMPARE(f->resampletype->currentText(), QString("None (nearest pixel)"));
         QCOMPARE(f->searchfor->currentText(), QString("*.*"));
         QCOMPARE(f->brightnesstrack->value(), 0);
         QCOMPARE(f->contrast->text(), QString("0"));
@@ -348,10 +369,44 @@ private slots:
         QCOMPARE(dialogs_->newFolderButtons, QList<bool>({false, true, true, false}));
     }
 
+    // Each dialog opens at the folder its field names, the nearest one that
+    // exists above it, or home; the profile dialogs at the last profile's folder.
+    void dialogsOpenAtTheFieldsFolder() {
+        QVERIFY(QDir().mkpath(folder() + "in/done"));
+        auto f = makeForm();
+        const QString home = QDir::homePath();
+        const QString in = QDir::cleanPath(folder() + "in");
+        struct Case {
+            QString directory, savein;
+            QString wantDirectory, wantSaveIn;
+        };
+        const Case cases[] = {
+            {"", "", home, home},
+            {folder() + "in/", "[Source Directory]/done/", in, in + "/done"},
+            {folder() + "in/not/there/", "[Source Directory]/missing/", in, in},
+            {"relative/path", folder() + "in/done/", home, in + "/done"},
+        };
+        for (const Case& c : cases) {
+            f->directory->setText(c.directory);
+            f->savein->setEditText(c.savein);
+            dialogs_->startFolders.clear();
+            f->directoryButton->click();
+            f->saveInButton->click();
+            QCOMPARE(dialogs_->startFolders, QStringList({c.wantDirectory, c.wantSaveIn}));
+        }
+        f->loadProfileAction->trigger();  // cancelled
+        QCOMPARE(dialogs_->fileSpecs.last().folder, home);
+        dialogs_->fileAnswer = folder() + "in/mine.ini";
+        f->saveProfileAction->trigger();
+        dialogs_->fileAnswer.clear();
+        f->loadProfileAction->trigger();
+        QCOMPARE(dialogs_->fileSpecs.last().folder, in);
+    }
+
     void startAndStopTimer() {
         auto f = makeForm();
         f->interval->setValue(2);
-        f->startTimerAction->trigger();
+        f->scheduler().startTimerAction->trigger();
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
         QVERIFY(f->timer()->isEnabled());
         QCOMPARE(f->timer()->period(), int64_t(120000));
@@ -364,20 +419,20 @@ private slots:
                  }());
         QVERIFY(fileLines(defaultIni()).contains("interval=\"2\""));
 
-        f->stopTimerAction->trigger();
+        f->scheduler().stopTimerAction->trigger();
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOff));
         QVERIFY(!f->timer()->isEnabled());
 
         f->interval->setValue(86400);
-        f->startTimerAction->trigger();
+        f->scheduler().startTimerAction->trigger();
         QCOMPARE(f->timer()->period(), int64_t(5184000000));
         QVERIFY(f->timer()->remaining() > int64_t(0x7FFFFFFF));
-        f->stopTimerAction->trigger();
+        f->scheduler().stopTimerAction->trigger();
 
         // A default profile that cannot be written: the error, nothing changes.
         QVERIFY(QFile::remove(defaultIni()));
         QVERIFY(QDir().mkdir(defaultIni()));
-        f->startTimerAction->trigger();
+        f->scheduler().startTimerAction->trigger();
         QCOMPARE(dialogs_->errors.size(), 1);
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOff));
         QVERIFY(!f->timer()->isEnabled());
@@ -401,10 +456,18 @@ private slots:
         QCOMPARE(int(ticks.count()), seen);  // a switched-off timer delivers none
     }
 
-    void testNowRunsTheSamplesAndLeavesTheTimerOn() {
-        QDir().mkpath(folder() + "in");
-        for (const char* name : {"garden.jpg", "shapes.jpeg", "swirl.jpg", "tiny.jpg"})
-            QVERIFY(QFile::copy(QString(PIXMARSH_SAMPLES "/images/") + name, folder() + "in/" + name));
+    // Copies sample images into folder()/sub under the given names.
+    void copySamples(const QString& sub, const QList<QPair<QString, QString>>& files) {
+        QVERIFY(QDir().mkpath(folder() + sub));
+        for (const auto& [sample, name] : files)
+            QVERIFY(QFile::copy(QString(PIXMARSH_SAMPLES "/images/") + sample, folder() + sub + "/" + name));
+    }
+
+    static void waitForRunEnd(ConfigWindow& f) { QTRY_VERIFY_WITH_TIMEOUT(!f.isRunning(), 120000); }
+
+    void testNowRunsTheSamplesCountsAndOffersTheFolder() {
+        copySamples("in", {{"garden.jpg", "garden.jpg"}, {"shapes.jpeg", "shapes.jpeg"}, {"swirl.jpg", "swirl.jpg"},
+                           {"tiny.jpg", "tiny.jpg"}});
         QByteArray demo = readAll(PIXMARSH_SAMPLES "/demo.ini");
         QVERIFY(!demo.isEmpty());
         demo.replace("@IN@", (folder() + "in/").toUtf8());
@@ -414,60 +477,179 @@ private slots:
         dialogs_->fileAnswer = folder() + "demo.ini";
         f->loadProfileAction->trigger();
         f->savein->setEditText("[Source Directory]/done/");
+        f->interval->setValue(5);
+        dialogs_->offerAnswer = true;
 
-        QString tooltipDuringRun;
-        QTimer::singleShot(0, f.get(), [&] { tooltipDuringRun = f->tooltip(); });  // the run's event pass
-        dialogs_->onInformation = [&] { dialogs_->tooltipAtInformation = f->tooltip(); };
         QElapsedTimer clock;
         clock.start();
         f->testNowButton->click();
-        const qint64 ms = clock.elapsed();
-        qInfo("Test Now on the samples: %lld ms", ms);
+        QVERIFY(f->isRunning());
+        QCOMPARE(f->tooltip(), QString(kTooltipProcessing));
+        QVERIFY(!f->testNowButton->isEnabled() && f->stopRunAction->isEnabled());
+        QVERIFY(!f->runStatus().progress->isHidden());
+        waitForRunEnd(*f);
+        qInfo("Test Now on the samples: %lld ms", clock.elapsed());
 
-        QCOMPARE(tooltipDuringRun, QString(kTooltipProcessing));
-        QCOMPARE(dialogs_->informations.last(), QString("Test Completed"));
-        QCOMPARE(dialogs_->tooltipAtInformation, QString(kTooltipTimerOn));
+        QCOMPARE(dialogs_->informations, QStringList({"Profile Loaded", "Test Completed\n\n4 files: 3 written, 1 skipped, 0 failed."}));
+        QCOMPARE(dialogs_->offers, QStringList{"Open Output Folder"});
+        QCOMPARE(dialogs_->documents, QStringList{folder() + "in/done/"});
         QVERIFY(dialogs_->errors.isEmpty());
+        QCOMPARE(f->runStatus().result->text(), QString("Last run: 3 written, 1 skipped, 0 failed"));
+        QVERIFY(f->runStatus().progress->isHidden() && f->testNowButton->isEnabled());
+        // The timer goes on with the interval box's period, armed afresh.
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
         QVERIFY(f->timer()->isEnabled());
-        QCOMPARE(f->timer()->period(), int64_t(1000));  // Start Timer never used
-        QVERIFY(!f->isRunning());
-        QVERIFY(f->testNowButton->isEnabled());
+        QCOMPARE(f->timer()->period(), int64_t(5 * 60000));
+        QVERIFY(f->timer()->remaining() > 4 * 60000);
         for (const char* out : {"garden_s.jpg", "shapes_s.jpeg", "swirl_s.jpg"})
-            QVERIFY2(QFile::exists(folder() + "in/done/" + out), out);
+            QVERIFY2(!QImage(folder() + "in/done/" + out).isNull(), out);
         QVERIFY(!QFile::exists(folder() + "in/done/tiny_s.jpg"));  // 2 x 2 pixels: skipped
         // The saved default profile is the window's.
         QStringList want;
         for (const std::string& l : f->formLines()) want << QString::fromStdString(l);
         QCOMPARE(fileLines(defaultIni()), want);
         QVERIFY(want.contains("savein=\"[Source Directory]/done/\""));
-        f->stopTimerAction->trigger();
+
+        // The run log has the run, its files and its end; Help > Run Log opens it.
+        const QString log = QString::fromUtf8(readAll(folder() + "state/run.log"));
+        QVERIFY2(log.contains("Test Now run started"), qPrintable(log));
+        QVERIFY(log.contains(" -> " + folder() + "in/done/garden_s.jpg ("));
+        QVERIFY(log.contains("skipped " + folder() + "in/tiny.jpg: "));
+        QVERIFY(log.contains("run ended, 4 files: 3 written, 1 skipped, 0 failed"));
+        f->runLogAction->trigger();
+        QCOMPARE(dialogs_->documents.last(), folder() + "state/run.log");
+        f->scheduler().stopTimerAction->trigger();
     }
 
-    void testNowErrorKeepsProcessing() {
-        QDir().mkpath(folder() + "in");
-        QVERIFY(QFile::copy(PIXMARSH_SAMPLES "/images/swirl.jpg", folder() + "in/swirl.jpg"));
+    // A run works on its own thread: the window handles events and commands
+    // during it, a second Test Now or a tick starts nothing, Stop Timer holds
+    // after the run, and Stop Run ends it after the files in hand with every
+    // output whole.
+    void runWorksOffTheWindowsThreadAndStops() {
+        const int n = 24;
+        QList<QPair<QString, QString>> files;
+        for (int i = 0; i < n; ++i) files.append({"garden.jpg", QString("g%1.jpg").arg(i, 2, 10, QChar('0'))});
+        copySamples("in", files);
+        auto f = makeForm();
+        f->directory->setText(folder() + "in/");
+        f->resizemethod->setEditText(labelFor(LabelledList::ResizeMethod, "4x"));
+        f->resampletype->setEditText(labelFor(LabelledList::ResampleMethod, "Lanczos3"));
+        f->imageformat->setEditText(labelFor(LabelledList::ImageFormat, "png"));
+        f->savein->setEditText("[Source Directory]/done/");
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QSignalSpy progress(&f->scheduler(), &Scheduler::progress);
+
+        f->testNowButton->click();
+        QVERIFY(f->isRunning());
+        int beats = 0;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, [&] { ++beats; });
+        beat.start(5);
+        QTRY_VERIFY(beats >= 10);
+        QVERIFY(f->isRunning());
+        f->aboutAction->trigger();
+        QVERIFY(f->aboutDialog()->isVisible());
+        f->aboutDialog()->closeButton->click();
+        f->testNow();
+        QVERIFY(!f->scheduler().startRun(RunKind::Timer, false));
+        emit f->timer()->tick();
+        f->scheduler().stopTimerAction->trigger();
+        QCOMPARE(f->tooltip().section('\n', 0, 0), QString(kTooltipProcessing));
+
+        QTRY_VERIFY_WITH_TIMEOUT(progress.count() >= 1, 120000);
+        QCOMPARE(progress.first().at(1).toLongLong(), qint64(n));
+        QTRY_VERIFY(f->runStatus().count->text().endsWith(QString(" of %1").arg(n)));
+        QVERIFY(f->tooltip().startsWith(QString(kTooltipProcessing) + "\n"));
+        QVERIFY(f->tooltip().endsWith(QString(" of %1").arg(n)));
+        f->scheduler().stopRunAction->trigger();
+        waitForRunEnd(*f);
+
+        const RunReport& r = f->scheduler().lastReport();
+        QVERIFY(r.ok());
+        QVERIFY(r.stopped);
+        QCOMPARE(r.files, size_t(n));
+        QVERIFY(r.written >= 1 && r.written < size_t(n));
+        QCOMPARE(r.skipped + r.failed, size_t(0));
+        // Only whole outputs, one per written file, and nothing else.
+        const QStringList outputs = QDir(folder() + "in/done").entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(size_t(outputs.size()), r.written);
+        for (const QString& o : outputs) QVERIFY2(!QImage(folder() + "in/done/" + o).isNull(), qPrintable(o));
+        QVERIFY(dialogs_->informations.last().startsWith(
+            QString("Test Completed\n\nStopped after %1 of %2 files: %1 written, 0 skipped, 0 failed.").arg(r.written).arg(n)));
+        // Stop Timer chosen during the run holds.
+        QCOMPARE(f->tooltip(), QString(kTooltipTimerOff));
+        QVERIFY(!f->timer()->isEnabled());
+    }
+
+    void failedRunsAreSeen() {
+        copySamples("in", {{"swirl.jpg", "swirl.jpg"}});
         writeText(folder() + "in/blocker", "a file where a folder should be");
         auto f = makeForm();
         f->directory->setText(folder() + "in/");
         f->imageformat->setEditText("jpg");
         f->savein->setEditText("[Source Directory]/blocker/");
         f->testNowButton->click();
+        waitForRunEnd(*f);
+        // Test Now: a box names the file and the cause, with the counts.
         QCOMPARE(dialogs_->errors.size(), 1);
-        QVERIFY(!dialogs_->informations.contains("Test Completed"));
-        QCOMPARE(f->tooltip(), QString(kTooltipProcessing));
-        QVERIFY(!f->timer()->isEnabled());
-        QVERIFY(f->testNowButton->isEnabled());
-        // Start Timer brings it back.
-        f->startTimerAction->trigger();
+        QVERIFY2(dialogs_->errors[0].startsWith("swirl.jpg: "), qPrintable(dialogs_->errors[0]));
+        QVERIFY(dialogs_->errors[0].endsWith("\n\n1 files: 0 written, 0 skipped, 1 failed."));
+        QVERIFY(!dialogs_->informations.join("").contains("Test Completed"));
+        QVERIFY(dialogs_->notifications.isEmpty());
+        // The tooltip tells the timer's true state, and the failure.
+        const QString failure = f->scheduler().lastReport().failureText();
+        QVERIFY(failure.contains("blocker"));
+        QCOMPARE(f->tooltip(), QString(kTooltipTimerOn) + "\nLast run failed: " + failure);
+        QVERIFY(f->timer()->isEnabled());
+        QCOMPARE(f->runStatus().result->text(), "Last run failed: " + failure);
+
+        // A timer run that fails: a tray notification names the file and the cause.
+        emit f->timer()->tick();
+        QVERIFY(f->isRunning());
+        waitForRunEnd(*f);
+        QCOMPARE(dialogs_->errors.size(), 1);  // no box interrupts an unattended run
+        QCOMPARE(dialogs_->notifications, QStringList{"Pixmarsh: a timer run failed|" + failure});
+        QCOMPARE(f->tooltip(), QString(kTooltipTimerOn) + "\nLast run failed: " + failure);
+        // The same failure again is not told again; the tooltip keeps it.
+        emit f->timer()->tick();
+        waitForRunEnd(*f);
+        QCOMPARE(dialogs_->notifications.size(), 1);
+        QVERIFY(f->tooltip().endsWith(failure));
+        // Mended: the failure line goes; a new failure is news again.
+        QVERIFY(QFile::remove(folder() + "in/blocker"));
+        emit f->timer()->tick();
+        waitForRunEnd(*f);
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
-        // A tick's run that fails opens no box: the tooltip stays at
-        // Processing, the timer off, and the status bar names the cause.
-        f->timerTick();
-        QCOMPARE(dialogs_->errors.size(), 1);
-        QCOMPARE(f->tooltip(), QString(kTooltipProcessing));
-        QVERIFY(!f->timer()->isEnabled());
-        QVERIFY(f->statusBar()->currentMessage().contains("swirl"));
+        QCOMPARE(f->runStatus().result->text(), QString("Last run: 1 written, 0 skipped, 0 failed"));
+        QVERIFY(QDir(folder() + "in/blocker").removeRecursively());
+        writeText(folder() + "in/blocker", "again");
+        emit f->timer()->tick();
+        waitForRunEnd(*f);
+        QCOMPARE(dialogs_->notifications.size(), 2);
+        const QString log = QString::fromUtf8(readAll(folder() + "state/run.log"));
+        QCOMPARE(log.count("timer run started"), 4);
+        QVERIFY(log.contains("; failed: " + failure));
+        f->scheduler().stopTimerAction->trigger();
+    }
+
+    // A timer run leaves a file that has just changed for a later run; Test
+    // Now, the user's own moment, takes it at once.
+    void timerRunsWaitForFilesAtRest() {
+        copySamples("in", {{"swirl.jpg", "swirl.jpg"}});
+        auto f = makeForm(false, 5);
+        f->directory->setText(folder() + "in/");
+        f->savein->setEditText("[Source Directory]/done/");
+        f->scheduler().startTimerAction->trigger();
+        emit f->timer()->tick();
+        waitForRunEnd(*f);
+        QCOMPARE(f->scheduler().lastReport().countsText(), QString("0 written, 1 skipped, 0 failed"));
+        QVERIFY(!QFile::exists(folder() + "in/done/swirl.jpg"));
+        f->testNowButton->click();
+        waitForRunEnd(*f);
+        QCOMPARE(f->scheduler().lastReport().countsText(), QString("1 written, 0 skipped, 0 failed"));
+        QVERIFY(QFile::exists(folder() + "in/done/swirl.jpg"));
+        f->scheduler().stopTimerAction->trigger();
     }
 
     void testNowWithAnEmptyFolder() {
@@ -475,10 +657,183 @@ private slots:
         auto f = makeForm();
         f->directory->setText(folder() + "empty");
         f->testNowButton->click();
-        QCOMPARE(dialogs_->informations, QStringList{"Test Completed"});
+        waitForRunEnd(*f);
+        QCOMPARE(dialogs_->informations, QStringList{"Test Completed\n\n0 files: 0 written, 0 skipped, 0 failed."});
+        QVERIFY(dialogs_->offers.isEmpty());
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
-        f->stopTimerAction->trigger();
+        f->scheduler().stopTimerAction->trigger();
     }
+
+    void droppingSetsTheDirectory() {
+        QVERIFY(QDir().mkpath(folder() + "in/sub"));
+        writeText(folder() + "in/sub/a.jpg", "x");
+        auto f = makeForm();
+        f->directory->setText("/before/");
+        struct Case {
+            const char* what;
+            QWidget* target;
+            QList<QUrl> urls;
+            QString want;
+        };
+        const QUrl sub = QUrl::fromLocalFile(folder() + "in/sub");
+        const QUrl file = QUrl::fromLocalFile(folder() + "in/sub/a.jpg");
+        const Case cases[] = {
+            {"a folder", f.get(), {sub}, folder() + "in/sub/"},
+            {"a file: its folder", f.get(), {file}, folder() + "in/sub/"},
+            {"a folder among files", f.get(), {file, QUrl::fromLocalFile(folder() + "in")}, folder() + "in/"},
+            {"a folder on the caption's edit", f->textcaption, {sub}, folder() + "in/sub/"},
+            {"a web address: nothing", f.get(), {QUrl("https://example.org/a.jpg")}, "/before/"},
+        };
+        for (const Case& c : cases) {
+            f->directory->setText("/before/");
+            QMimeData mime;
+            mime.setUrls(c.urls);
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(c.target, &enter);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(c.target, &drop);
+            QVERIFY2(enter.isAccepted() == (c.want != "/before/"), c.what);
+            QCOMPARE(f->directory->text(), c.want);
+        }
+        QCOMPARE(f->textcaption->text(), QString());  // the drop did not become its text
+    }
+
+    // Every labelled list: the item chosen writes its keyword, exactly as the
+    // form model writes that keyword, and loading it back shows the label. A
+    // text that is no label travels unchanged.
+    void readableListNamesKeepTheKeywords() {
+        auto f = makeForm();
+        struct List {
+            QComboBox* box;
+            LabelledList list;
+            Key key;
+            std::string FormModel::*field;
+        };
+        const List lists[] = {
+            {f->resizemethod, LabelledList::ResizeMethod, Key::ResizeMethod, &FormModel::resizemethod},
+            {f->resampletype, LabelledList::ResampleMethod, Key::ResampleMethod, &FormModel::resampletype},
+            {f->color_depth, LabelledList::ColorDepth, Key::ColorDepth, &FormModel::color_depth},
+            {f->orientation, LabelledList::Orientation, Key::Orientation, &FormModel::orientation},
+            {f->textalignment, LabelledList::TextAlignment, Key::TextAlignment, &FormModel::textalignment},
+            {f->imageformat, LabelledList::ImageFormat, Key::ImageFormat, &FormModel::imageformat},
+        };
+        const QString path = folder() + "lists.ini";
+        auto keyLines = [](const QStringList& lines, Key key) {
+            const QString name = keyName(key);
+            return lines.filter(QRegularExpression("^" + QRegularExpression::escape(name) + "(=|$)"));
+        };
+        for (const List& l : lists) {
+            const QStringList labels = listLabels(l.list), keywords = listKeywords(l.list);
+            QCOMPARE(l.box->count(), labels.size());
+            for (int i = 0; i < labels.size(); ++i) {
+                QCOMPARE(l.box->itemText(i), labels[i]);
+                l.box->setCurrentIndex(i);
+                f->saveProfile(path);
+                FormModel m;
+                m.*l.field = keywords[i].toStdString();
+                QStringList want;
+                for (const std::string& line : profileLines(m)) want << QString::fromStdString(line);
+                QCOMPARE(keyLines(fileLines(path), l.key), keyLines(want, l.key));
+                l.box->setEditText("something else");
+                f->loadProfile(path);
+                if (!keywords[i].trimmed().isEmpty()) QCOMPARE(l.box->currentText(), labels[i]);
+            }
+        }
+        // Typed keywords and texts that are no label.
+        f->imageformat->setEditText("PNG");
+        f->resizemethod->setEditText("downsizebypixel");
+        f->saveProfile(path);
+        QVERIFY(fileLines(path).contains("imageformat=\"PNG\""));
+        QVERIFY(fileLines(path).contains("resizemethod=\"downsizebypixel\""));
+        f->loadProfile(path);
+        QCOMPARE(f->imageformat->currentText(), QString("PNG"));
+        QCOMPARE(f->resizemethod->currentText(), QString("Downsize by pixels"));
+    }
+
+    void everyControlHasATipAndCanBeReached() {
+        auto f = makeForm();
+        f->startUp({"pixmarsh"});
+        f->showPlaced();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        const QRect available = f->screen()->availableGeometry();
+        QVERIFY(f->minimumSize().width() <= available.width() && f->minimumSize().height() <= available.height());
+        QVERIFY2(available.contains(f->geometry()), qPrintable(QString("%1x%2").arg(f->geometry().width()).arg(f->geometry().height())));
+        QVERIFY(f->geometry().top() - available.top() >= 24);  // room for the title bar
+        auto* scroll = f->findChild<QScrollArea*>("controlsScroll");
+        QVERIFY(scroll);
+        int controls = 0;
+        for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+            const bool inner = qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget());
+            const bool control = !inner && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                                            qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                                            qobject_cast<QSlider*>(w));
+            if (!control) continue;
+            ++controls;
+            QVERIFY2(!w->toolTip().isEmpty(), qPrintable(w->objectName()));
+            scroll->ensureWidgetVisible(w, 0, 0);
+            const QRect inView(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+            QVERIFY2(scroll->viewport()->rect().contains(inView), qPrintable(w->objectName()));
+        }
+        QVERIFY(controls > 40);
+    }
+
+    void shortcuts() {
+        auto f = makeForm();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QTest::keyClick(f.get(), Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(f.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(dialogs_->fileSpecs.size(), 2);
+        QCOMPARE(dialogs_->fileSpecs[0].title, QString("Load Profile File"));
+        QCOMPARE(dialogs_->fileSpecs[1].title, QString("Save Profile File"));
+        QTest::keyClick(f.get(), Qt::Key_F1);
+        QCOMPARE(dialogs_->documents.size(), 1);
+        QTest::keyClick(f.get(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(dialogs_->confirms, QStringList{"Do You Want to Exit?"});
+        f->directory->setText(folder());
+        QTest::keyClick(f.get(), Qt::Key_F5);
+        QVERIFY(f->isRunning());
+        waitForRunEnd(*f);
+        QVERIFY(dialogs_->informations.last().startsWith("Test Completed"));
+        f->scheduler().stopTimerAction->trigger();
+    }
+
+    // A second launch hands its arguments to the running program and ends:
+    // the window comes forward and "start" starts its timer.
+    void secondLaunchReachesTheFirst() {
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        const QString socket = runtime.path() + "/pixmarsh.socket";
+        auto f = makeForm();
+        SingleInstance first;
+        QVERIFY(first.listen(socket));
+        connect(&first, &SingleInstance::launched, f.get(), [&](const QStringList& args) { f->anotherLaunch(args); });
+        SingleInstance second;
+        QVERIFY(!second.listen(socket));  // one per user
+
+        QProcess launch;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        launch.setProcessEnvironment(env);
+        launch.start(PIXMARSH_APP_FOLDER "/pixmarsh", {"start"});
+        QTRY_VERIFY_WITH_TIMEOUT(launch.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launch.exitCode(), 0);
+        QTRY_VERIFY(f->timer()->isEnabled());
+        QVERIFY(f->isVisible());
+        QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
+        QVERIFY(QFile::exists(defaultIni()));  // Start Timer saved the window's settings
+        f->scheduler().stopTimerAction->trigger();
+
+        // Nobody listening: the launch goes on alone; a socket left behind by
+        // a program that ended is taken over.
+        QVERIFY(!tellRunningInstance(runtime.path() + "/nobody.socket", {}));
+        writeText(runtime.path() + "/left.socket", "");
+        SingleInstance third;
+        QVERIFY(third.listen(runtime.path() + "/left.socket"));
+    }
+
 
     void startArgument() {
         {  // START in capitals: loaded, written back in the form's order, timer on
@@ -592,7 +947,7 @@ private slots:
         auto f = makeForm(true);
         f->startUp({"pixmarsh"});
         f->show();
-        f->startTimerAction->trigger();
+        f->scheduler().startTimerAction->trigger();
         QVERIFY(!f->close());  // the close button hides
         QVERIFY(!f->isVisible());
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
@@ -605,27 +960,29 @@ private slots:
         QVERIFY(f->isVisible());
         QCOMPARE(f->quality->text(), QString("70"));
 
-        // File > Exit saves and hides.
         f->quality->setText("33");
-        f->exitAction->trigger();
-        QVERIFY(!f->isVisible());
-        QVERIFY(fileLines(defaultIni()).contains("quality=\"33\""));
-        f->showWindowAction->trigger();
+        QVERIFY(!f->close());
+        f->scheduler().showWindowAction->trigger();
         QVERIFY(f->isVisible());
         QCOMPARE(f->quality->text(), QString("33"));  // Properties reloads nothing
 
+        // File > Exit and Tray > Exit are one command: they ask, and OK ends
+        // the program without writing the profile.
         const QByteArray before = readAll(defaultIni());
-        f->quality->setText("44");
         dialogs_->confirmAnswer = false;
-        f->trayExitAction->trigger();
-        QCOMPARE(dialogs_->confirms, QStringList{"Do You Want to Exit?"});
+        f->exitAction->trigger();
+        f->scheduler().exitAction->trigger();
+        QCOMPARE(dialogs_->confirms, QStringList(2, "Do You Want to Exit?"));
         QCOMPARE(dialogs_->quits, 0);
+        QVERIFY(f->isVisible());
         dialogs_->confirmAnswer = true;
-        f->trayExitAction->trigger();
+        f->exitAction->trigger();
         QCOMPARE(dialogs_->quits, 1);
-        QCOMPARE(readAll(defaultIni()), before);  // Tray > Exit writes no profile
+        f->scheduler().exitAction->trigger();
+        QCOMPARE(dialogs_->quits, 2);
+        QCOMPARE(readAll(defaultIni()), before);
         QVERIFY(dialogs_->informations.isEmpty());
-        f->stopTimerAction->trigger();
+        f->scheduler().stopTimerAction->trigger();
     }
 
     void withoutATrayCloseMinimisesAndSaysSoOnce() {
@@ -661,14 +1018,30 @@ private slots:
         QVERIFY(!about->copytag->text().isEmpty());
         const QString memo = about->memotag->toPlainText();
         QVERIFY(!memo.isEmpty());
-        f->trayAboutAction->trigger();  // again while open: refilled, not doubled
+        f->scheduler().aboutAction->trigger();  // again while open: refilled, not doubled
         QCOMPARE(about->memotag->toPlainText(), memo);
         about->closeButton->click();
         QVERIFY(!about->isVisible());
 
         f->helpContentAction->trigger();
-        QCOMPARE(dialogs_->documents, QStringList{folder() + "quorvel.chm"});
-        QVERIFY(QFile::exists(PIXMARSH_APP_FOLDER "/quorvel.chm"));
+        QCOMPARE(dialogs_->documents, QStringList{folder() + "pixmarsh.html"});
+        // The page beside the program describes every control of the window.
+        const QString help = QString::fromUtf8(readAll(PIXMARSH_APP_FOLDER "/pixmarsh.html"));
+        QVERIFY(help.contains("<html"));
+        for (const char* label : {"Resizing Method", "Width", "Height", "by Percentage", "Keep Dimension Ratio",
+                                  "Favor File Size", "Treat Width as Height if Portrait", "Resampling Method",
+                                  "Color Depth", "Interval (Mins)", "Test Now", "Search For", "Recursive", "Directory",
+                                  "Image Orientation", "Brightness", "Contrast", "Grayscale", "Negative",
+                                  "Progressive JPEG", "Caption", "Font Color", "Font Type", "Font Size (Pixels)",
+                                  "Text Alignment", "Prefix", "Suffix", "New Name", "Image Format", "Quality",
+                                  "Smoothing", "DPI", "Save Processed In", "Save Original In",
+                                  "Retain Original File Date", "Delete Original", "Go On After a Failed File",
+                                  "Process Each File Once", "Start Timer", "Stop Timer", "Stop Run", "Run Log"})
+            QVERIFY2(help.contains(label), label);
+        // No run yet: Run Log says so instead of opening nothing.
+        f->runLogAction->trigger();
+        QCOMPARE(dialogs_->documents.size(), 1);
+        QCOMPARE(dialogs_->informations.last(), QString("No run has been logged yet."));
     }
 };
 

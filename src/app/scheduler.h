@@ -1,0 +1,137 @@
+#pragma once
+// Scheduler: the scheduler side of the desktop application, apart from the
+// form's controls. It owns the tray icon with its menu and tooltip, the timer,
+// the batch engine and the run log, and performs each scan-and-run (a timer
+// tick's or Test Now's) on a thread of its own, so that the window, its menus
+// and the tray menu answer during a run. Runs never overlap; Stop Run ends a
+// run after the files in hand.
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "engine/batch_engine.h"
+#include "scan/run_log.h"
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace pix {
+
+class FormDialogs;
+class LongTimer;
+
+enum class RunKind { Timer, TestNow };
+
+// What one run did.
+struct RunReport {
+    RunKind kind = RunKind::Timer;
+    size_t files = 0;  // files the run was handed
+    size_t written = 0, skipped = 0, failed = 0;
+    bool stopped = false;  // Stop Run ended it before its last file
+    QString error;         // why the run ended in failure; empty when it did not
+    QString failedFile;    // the file of that failure, when one is known
+    QString outputFolder;  // the folder holding every written output
+
+    bool ok() const { return error.isEmpty(); }
+    // "3 written, 1 skipped, 0 failed"
+    QString countsText() const;
+    // "photo.jpg: Cannot open file ..." (the file's name, then the cause)
+    QString failureText() const;
+};
+
+struct SchedulerSettings {
+    QString profilePath;      // the default profile every run reloads
+    QString exeFolder;        // scanned when the profile names no directory
+    QString processedRecord;  // the process-once record; empty keeps none
+    QString runLogPath;       // empty writes no log
+    bool trayAvailable = true;
+    // How long a file must rest before a timer run takes it, when the profile
+    // has no settleseconds line. Test Now takes files at once.
+    int timerSettleSeconds = 5;
+    unsigned jobs = 0;  // workers; 0: one per online CPU
+};
+
+class Scheduler : public QObject {
+    Q_OBJECT
+public:
+    Scheduler(const SchedulerSettings& settings, FormDialogs& dialogs);
+    // A run at work is stopped after its files in hand and waited for.
+    ~Scheduler() override;
+
+    // Timer on with this period, armed for a full period (after the run, when
+    // one is at work). Tooltip "Pixmarsh [Timer On]".
+    void startTimer(int64_t periodMs);
+    // Timer off, also after a run at work. Tooltip "Pixmarsh [Timer Off]".
+    void stopTimer();
+    // The period the timer has when it is next switched on.
+    void setPeriod(int64_t periodMs);
+    // Starts a scan-and-run off the window's thread, with the scan's recursion
+    // as given; false, and nothing happens, while a run works. The timer is
+    // off during the run and on (a full period) after it, unless Stop Timer
+    // was chosen meanwhile.
+    bool startRun(RunKind kind, bool recursive);
+    // Ends the run at work after the files in hand; their outputs are whole.
+    void stopRun();
+    bool isRunning() const { return running_; }
+
+    // Tray tooltip: the state ("Pixmarsh [Timer Off]", "[Timer On]",
+    // "[Processing]"), and a second line with the run's count while one works
+    // or with the failure of the last run when it failed.
+    const QString& tooltip() const { return tooltip_; }
+    const RunReport& lastReport() const { return lastReport_; }
+    QString runLogPath() const { return QString::fromStdString(log_.path()); }
+    LongTimer* timer() const { return timer_; }
+    QSystemTrayIcon* trayIcon() const { return trayIcon_; }
+    QMenu* menu() const { return menu_.get(); }
+
+    // The tray menu. Stop Timer and Stop Run are the scheduler's own; the
+    // window answers the others (Start Timer saves its settings first).
+    QAction* startTimerAction = nullptr;
+    QAction* stopTimerAction = nullptr;
+    QAction* stopRunAction = nullptr;
+    QAction* showWindowAction = nullptr;
+    QAction* exitAction = nullptr;
+    QAction* aboutAction = nullptr;
+
+    // Asked at every timer tick for the scan's recursion.
+    std::function<bool()> recursiveScan;
+
+signals:
+    void runStarted(RunKind kind);
+    // done of count files handled so far; count 0 while the folder is scanned.
+    void progress(qint64 done, qint64 count);
+    void runEnded(const RunReport& report);
+    void tooltipChanged(const QString& text);
+    void trayDoubleClicked();
+
+private:
+    class Watch;
+    RunReport work(RunKind kind, bool recursive);  // on the run's thread
+    void finishRun(const RunReport& report);
+    void showProgress(qint64 done, qint64 count);
+    void updateTooltip();
+
+    SchedulerSettings settings_;
+    FormDialogs& dialogs_;
+    BatchEngine engine_;  // used by the run's thread only while a run works
+    RunLog log_;
+    LongTimer* timer_ = nullptr;
+    QSystemTrayIcon* trayIcon_ = nullptr;
+    std::unique_ptr<QMenu> menu_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    bool running_ = false;
+    bool timerWanted_ = false;  // the timer is on, or goes on when the run ends
+    qint64 done_ = 0, count_ = 0;
+    QString tooltip_;
+    QString lastFailure_;   // shown until the next run
+    QString lastNotified_;  // a failure the tray told already: a repeat is not told again
+    RunReport lastReport_;
+};
+
+}  // namespace pix
