@@ -376,7 +376,7 @@ void ConfigWindow::buildMenus() {
     stopRunAction->setEnabled(false);
     connect(stopRunAction, &QAction::triggered, this, [this] { scheduler_->stopRun(); });
     file->addSeparator()->setObjectName("N3");
-    exitAction = action(file, "exitAction", "E&xit", &ConfigWindow::exitProgram, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    exitAction = action(file, "exitAction", "E&xit", &ConfigWindow::exitFromMenu, QKeySequence(Qt::CTRL | Qt::Key_Q));
     QMenu* help = menuBar()->addMenu("&Help");
     helpContentAction = action(help, "helpContentAction", "&Content", &ConfigWindow::showHelp, QKeySequence(Qt::Key_F1));
     runLogAction = action(help, "runLogAction", "Run &Log", &ConfigWindow::showRunLog);
@@ -646,6 +646,19 @@ void ConfigWindow::showWindow() {
 
 void ConfigWindow::exitProgram() {
     if (dialogs_->confirm(this, "Do You Want to Exit?")) dialogs_->quit();
+}
+
+// File > Exit keeps the window's settings in the default profile, as it always
+// has, and then ends the program the way Tray > Exit does. A profile that
+// cannot be written keeps the program running, with the error shown.
+void ConfigWindow::exitFromMenu() {
+    try {
+        saveProfile(defaultProfilePath());
+    } catch (const std::exception& e) {
+        showError(e);
+        return;
+    }
+    exitProgram();
 }
 
 void ConfigWindow::putAway() {

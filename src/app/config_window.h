@@ -95,7 +95,8 @@ public:
     void testNow();
     void trayDoubleClicked();
     void showWindow();
-    void exitProgram();  // File > Exit and Tray > Exit: asks, then ends the program
+    void exitProgram();   // Tray > Exit: asks, then ends the program
+    void exitFromMenu();  // File > Exit: saves the default profile, then as Tray > Exit
     void showAbout();
     void showHelp();
     void showRunLog();

@@ -966,21 +966,26 @@ private slots:
         QVERIFY(f->isVisible());
         QCOMPARE(f->quality->text(), QString("33"));  // Properties reloads nothing
 
-        // File > Exit and Tray > Exit are one command: they ask, and OK ends
-        // the program without writing the profile.
+        // Both Exits ask, and OK ends the program; Tray > Exit writes no
+        // profile, File > Exit keeps the window's settings first.
         const QByteArray before = readAll(defaultIni());
         dialogs_->confirmAnswer = false;
-        f->exitAction->trigger();
         f->scheduler().exitAction->trigger();
+        QCOMPARE(dialogs_->confirms, QStringList(1, "Do You Want to Exit?"));
+        QCOMPARE(readAll(defaultIni()), before);
+        f->exitAction->trigger();
         QCOMPARE(dialogs_->confirms, QStringList(2, "Do You Want to Exit?"));
         QCOMPARE(dialogs_->quits, 0);
         QVERIFY(f->isVisible());
+        QVERIFY(readAll(defaultIni()).contains("quality=\"33\""));
+        f->quality->setText("44");
         dialogs_->confirmAnswer = true;
-        f->exitAction->trigger();
-        QCOMPARE(dialogs_->quits, 1);
         f->scheduler().exitAction->trigger();
+        QCOMPARE(dialogs_->quits, 1);
+        QVERIFY(!readAll(defaultIni()).contains("quality=\"44\""));
+        f->exitAction->trigger();
         QCOMPARE(dialogs_->quits, 2);
-        QCOMPARE(readAll(defaultIni()), before);
+        QVERIFY(readAll(defaultIni()).contains("quality=\"44\""));
         QVERIFY(dialogs_->informations.isEmpty());
         f->scheduler().stopTimerAction->trigger();
     }
