@@ -61,14 +61,23 @@ void applyDensity(j_decompress_ptr cinfo, Image& img) {
     }
 }
 
+// Owns the decompress object. It stays where it was made: the library keeps
+// a pointer to its error manager.
 struct Decoder {
     jpeg_decompress_struct cinfo{};
     JpegErrorManager err;
     Decoder() {
         cinfo.err = installJpegErrors(err);
+        // Creating can fail too (no memory), through the error manager.
+        if (setjmp(err.jump)) {
+            jpeg_destroy_decompress(&cinfo);
+            throw Error(err.message);
+        }
         jpeg_create_decompress(&cinfo);
     }
     ~Decoder() { jpeg_destroy_decompress(&cinfo); }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
 };
 
 // Converts one row of the library's output to BGR. CMYK and YCCK come out of

@@ -58,12 +58,19 @@ void termDestination(j_compress_ptr cinfo) {
     if (!flushTo(d, d->buffer.size() - d->pub.free_in_buffer)) ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
+// Owns the compress object. It stays where it was made: the library keeps
+// pointers to its error manager and destination.
 struct Encoder {
     jpeg_compress_struct cinfo{};
     JpegErrorManager err;
     SinkDestination dest{};
-    Encoder(ByteSink& sink) {
+    explicit Encoder(ByteSink& sink) {
         cinfo.err = installJpegErrors(err);
+        // Creating can fail too (no memory), through the error manager.
+        if (setjmp(err.jump)) {
+            jpeg_destroy_compress(&cinfo);
+            throw Error(err.message);
+        }
         jpeg_create_compress(&cinfo);
         dest.sink = &sink;
         dest.buffer.resize(kChunk);
@@ -73,6 +80,8 @@ struct Encoder {
         cinfo.dest = &dest.pub;
     }
     ~Encoder() { jpeg_destroy_compress(&cinfo); }
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
 };
 
 J_COLOR_SPACE librarySpace(JpegColourSpaceKind k) {

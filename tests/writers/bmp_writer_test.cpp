@@ -122,6 +122,7 @@ TEST(BmpWriter, Rle4FileOfTwoColours) {
 // every file (its RLE4 reader handles odd absolute pieces), Pillow all but
 // RLE4 (Pillow 9.4 misreads odd absolute pieces there).
 TEST(BmpWriter, DepthsDecodeInOtherPrograms) {
+    PIXTEST_NEEDS_TOOLS("convert", "python3-PIL");
     struct Case {
         int bits, samples, colours, bpp;
         uint8_t rle;
@@ -188,6 +189,7 @@ TEST(BmpWriter, AlphaStoredWhenAsked) {
 }
 
 TEST(BmpWriter, SmallAndLargeHeaders) {
+    PIXTEST_NEEDS_TOOLS("convert", "python3-PIL");
     TempDir dir;
     pix::Image img = withDepth(blockImage(20, 9, 6), 8, 1);
     img.params.bmp.rle = 1;
@@ -228,8 +230,8 @@ TEST(BmpWriter, FullDiskLeavesNoFile) {
 
     // A real full disk: a FileSink on a 64 KiB tmpfs (needs the right to mount).
     const std::string mnt = dir / "tiny";
-    run("mkdir -p '" + mnt + "'");
-    if (run("mount -t tmpfs -o size=64k tmpfs '" + mnt + "' 2>/dev/null") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const TinyDisk disk(mnt);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     std::string message;
     try {
         pix::saveImage(img, mnt + "/big.bmp");
@@ -238,7 +240,6 @@ TEST(BmpWriter, FullDiskLeavesNoFile) {
     }
     std::string listing;
     run("ls -A '" + mnt + "'", &listing);
-    run("umount '" + mnt + "'");
     EXPECT_NE(message.find("big.bmp"), std::string::npos) << message;
     EXPECT_EQ(listing, "");
 }

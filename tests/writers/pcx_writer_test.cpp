@@ -56,6 +56,7 @@ TEST(PcxWriter, EightBitFileByteForByte) {
 }
 
 TEST(PcxWriter, DepthsDecodeInOtherPrograms) {
+    PIXTEST_NEEDS_TOOLS("convert", "python3-PIL");
     struct Case {
         int bits, samples, planes, bitsPerPlane, colours;
     };
