@@ -8,25 +8,27 @@ codes for 1- and 2-bit pixels, 2^size - 2 otherwise, 4093 - 2^size while a
 run uses the table). For each case it writes
 gif_rle_<name>.bin: the code stream's data sub-blocks exactly as they
 follow the code size byte, ending with the zero-length block. The pixels of
-a case come from the generator in pixels() below, which the test repeats.
+a case come from the generator in runs() below, which the test repeats.
 
 Run from this folder: python3 make_gif_rle_streams.py
 """
 
 
-def pixels(kind, code_size, count, seed):
-    """The test's pixel pattern: a 32-bit LCG, values below 2^bits."""
+def runs(kind, code_size, count, seed):
+    """The test's pixel pattern as (value, length) runs: a 32-bit LCG,
+    values below 2^bits, lengths by kind, cut at count pixels."""
     bits = 1 if code_size == 2 else code_size
     mask = (1 << bits) - 1
     state = seed
-    out = []
 
     def nxt():
         nonlocal state
         state = (state * 1664525 + 1013904223) & 0xFFFFFFFF
         return state >> 8
 
-    while len(out) < count:
+    out = []
+    total = 0
+    while total < count:
         v = nxt() & mask
         if kind == "noise":
             length = 1
@@ -34,11 +36,16 @@ def pixels(kind, code_size, count, seed):
             length = 1 + nxt() % 12
         elif kind == "long":
             length = 1 + nxt() % 3000
-        else:  # "mixed": mostly short runs, now and then a very long one
+        elif kind == "mixed":  # mostly short runs, now and then a very long one
             r = nxt() % 100
             length = 1 + (nxt() % 20000 if r < 3 else nxt() % 6)
-        out.extend([v] * length)
-    return out[:count]
+        else:  # "huge": one run longer than a whole table of growing codes
+            # covers (1 + 2 + ... + 4093 - 2^size pixels), then short runs
+            length = 8400000 if total == 0 else 1 + nxt() % 6
+        length = min(length, count - total)
+        out.append((v, length))
+        total += length
+    return out
 
 
 class Stream:
@@ -182,15 +189,16 @@ class Stream:
         return bytes(out)
 
 
-def encode(code_size, px):
+def encode(code_size, pattern):
     s = Stream(code_size)
-    i = 0
-    while i < len(px):
-        j = i
-        while j < len(px) and px[j] == px[i]:
-            j += 1
-        s.run(px[i], j - i)
-        i = j
+    merged = []
+    for v, n in pattern:
+        if merged and merged[-1][0] == v:
+            merged[-1][1] += n
+        else:
+            merged.append([v, n])
+    for v, n in merged:
+        s.run(v, n)
     return s.finish()
 
 
@@ -205,11 +213,13 @@ CASES = [
     ("noise8", 8, "noise", 3000, 7),
     ("short8", 8, "short", 40000, 8),
     ("mixed8", 8, "mixed", 200000, 9),
+    ("huge2", 2, "huge", 8450000, 10),
+    ("huge8", 8, "huge", 8450000, 11),
 ]
 
 if __name__ == "__main__":
     for name, size, kind, count, seed in CASES:
-        data = encode(size, pixels(kind, size, count, seed))
+        data = encode(size, runs(kind, size, count, seed))
         with open("gif_rle_%s.bin" % name, "wb") as f:
             f.write(data)
         print(name, len(data))

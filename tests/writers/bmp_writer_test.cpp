@@ -74,6 +74,38 @@ TEST(BmpRle, PiecesOfOneTwoAndMore) {
     EXPECT_EQ(coded({7}, true), (std::vector<uint8_t>{1, 0x70, 0, 0}));
 }
 
+TEST(BmpRle, LongLiteralStretchesGoOutIn256PixelSteps) {
+    // 600 pixels without two equal neighbours: every 256 pending pixels are
+    // flushed as an absolute piece of 255 and a run of one; the last 88 form
+    // one absolute piece.
+    for (bool four : {false, true}) {
+        SCOPED_TRACE(four ? "RLE4" : "RLE8");
+        std::vector<uint8_t> row(600);
+        for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(four ? i % 16 : i * 7 % 251);
+        std::vector<uint8_t> expected;
+        auto absolute = [&](size_t from, size_t n) {
+            expected.insert(expected.end(), {0, uint8_t(n)});
+            size_t bytes = n;
+            if (four) {
+                bytes = (n + 1) / 2;
+                for (size_t k = 0; k < bytes; ++k)
+                    expected.push_back(uint8_t(row[from + 2 * k] << 4 | (2 * k + 1 < n ? row[from + 2 * k + 1] : 0)));
+            } else {
+                expected.insert(expected.end(), row.begin() + ptrdiff_t(from), row.begin() + ptrdiff_t(from + n));
+            }
+            if (bytes & 1) expected.push_back(0);
+        };
+        auto single = [&](size_t at) { expected.insert(expected.end(), {1, uint8_t(four ? row[at] << 4 : row[at])}); };
+        absolute(0, 255);
+        single(255);
+        absolute(256, 255);
+        single(511);
+        absolute(512, 88);
+        expected.insert(expected.end(), {0, 0});
+        EXPECT_EQ(coded(row, four), expected);
+    }
+}
+
 TEST(BmpRle, RandomRowsDecodeStrictly) {
     std::mt19937 rng(3);
     for (bool four : {false, true})

@@ -273,8 +273,9 @@ TEST(GifWriter, PhotoPixelsAreTheQuantisersColours) {
 // The code stream byte for byte against the reference streams of
 // tests/data/make_gif_rle_streams.py, a second implementation of the
 // encoder's rules in Python. The streams are long enough to fill and clear
-// the table many times in every mode (single pixels, short and long runs),
-// so the moment of each Clear, the code widths and the packing are pinned.
+// the table many times in every mode (single pixels, short, long and huge
+// runs), so the moment of each Clear, the code widths and the packing are
+// pinned.
 namespace {
 
 struct StreamCase {
@@ -307,6 +308,8 @@ std::vector<uint8_t> referencePixels(const StreamCase& c) {
         } else if (kind == "mixed") {
             const uint32_t r = next() % 100;
             length = 1 + (r < 3 ? next() % 20000 : next() % 6);
+        } else if (kind == "huge") {
+            length = px.empty() ? 8400000 : 1 + next() % 6;
         }
         px.insert(px.end(), length, v);
     }
@@ -344,6 +347,8 @@ TEST(GifRleEncoder, StreamsEqualTheReferenceBytes) {
         {"noise2", 2, "noise", 3000, 1},   {"short2", 2, "short", 20000, 2},  {"long2", 2, "long", 200000, 3},
         {"noise4", 4, "noise", 3000, 4},   {"short4", 4, "short", 30000, 5},  {"mixed4", 4, "mixed", 150000, 6},
         {"noise8", 8, "noise", 3000, 7},   {"short8", 8, "short", 40000, 8},  {"mixed8", 8, "mixed", 200000, 9},
+        // A run past the most codes one run may use before the table is full.
+        {"huge2", 2, "huge", 8450000, 10}, {"huge8", 8, "huge", 8450000, 11},
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
