@@ -76,24 +76,30 @@ GiflibImage decodeWithGiflib(const std::vector<uint8_t>& bytes) {
 
 uint32_t rgbOf(const GifColorType& c) { return uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue; }
 
+// Screen, global table of 2^tableBits entries and image descriptor of a GIF
+// of w x h pixels, up to its code size byte.
+void putGifStart(pix::MemorySink& s, int w, int h, int tableBits) {
+    s.write("GIF89a", 6);
+    s.put16le(uint16_t(w));
+    s.put16le(uint16_t(h));
+    s.put8(uint8_t(0x80 | (tableBits - 1) << 4 | (tableBits - 1)));
+    s.put8(0);
+    s.put8(0);
+    for (int i = 0; i < (1 << tableBits); ++i) s.write("\x10\x20\x30", 3);
+    s.put8(0x2C);
+    s.put16le(0);
+    s.put16le(0);
+    s.put16le(uint16_t(w));
+    s.put16le(uint16_t(h));
+    s.put8(0);
+    s.put8(uint8_t(std::max(tableBits, 2)));
+}
+
 // The image data of a GIF with a code stream alone: the pixels go into a 1-row
 // image of the given code size through the encoder, and giflib decodes them.
 std::vector<uint8_t> gifOfIndexes(const std::vector<uint8_t>& indexes, int codeSize) {
     pix::MemorySink s;
-    s.write("GIF89a", 6);
-    s.put16le(uint16_t(indexes.size()));
-    s.put16le(1);
-    s.put8(uint8_t(0x80 | (codeSize - 1) << 4 | (codeSize - 1)));
-    s.put8(0);
-    s.put8(0);
-    for (int i = 0; i < (1 << codeSize); ++i) s.write("\x10\x20\x30", 3);
-    s.put8(0x2C);
-    s.put16le(0);
-    s.put16le(0);
-    s.put16le(uint16_t(indexes.size()));
-    s.put16le(1);
-    s.put8(0);
-    s.put8(uint8_t(std::max(codeSize, 2)));
+    putGifStart(s, int(indexes.size()), 1, codeSize);
     pix::GifRleEncoder enc(s, std::max(codeSize, 2));
     enc.add(indexes.data(), indexes.size());
     enc.finish();
@@ -319,22 +325,8 @@ std::vector<uint8_t> referencePixels(const StreamCase& c) {
 
 // A GIF of 1000-pixel rows around a code stream (from after the code size byte).
 std::vector<uint8_t> gifAroundStream(const std::vector<uint8_t>& stream, int codeSize, size_t pixels) {
-    const int tableBits = codeSize == 2 ? 1 : codeSize;
     pix::MemorySink s;
-    s.write("GIF89a", 6);
-    s.put16le(1000);
-    s.put16le(uint16_t(pixels / 1000));
-    s.put8(uint8_t(0x80 | (tableBits - 1) << 4 | (tableBits - 1)));
-    s.put8(0);
-    s.put8(0);
-    for (int i = 0; i < (1 << tableBits); ++i) s.write("\x10\x20\x30", 3);
-    s.put8(0x2C);
-    s.put16le(0);
-    s.put16le(0);
-    s.put16le(1000);
-    s.put16le(uint16_t(pixels / 1000));
-    s.put8(0);
-    s.put8(uint8_t(codeSize));
+    putGifStart(s, 1000, int(pixels / 1000), codeSize == 2 ? 1 : codeSize);
     s.write(stream.data(), stream.size());
     s.put8(0x3B);
     return s.bytes();
