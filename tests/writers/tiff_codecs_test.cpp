@@ -184,6 +184,18 @@ void expectBilevelRows(const pix::Image& img, const pixtest::TiffData& d, bool b
                 << "pixel " << x << "," << y;
 }
 
+// The rows as libtiff's fax coders take them: packed, a set bit black.
+std::vector<std::vector<uint8_t>> faxRows(const pix::Image& img) {
+    const pix::BilevelImage bits = pix::bilevelFor(img);
+    std::vector<std::vector<uint8_t>> rows;
+    for (int y = 0; y < img.height; ++y) {
+        std::vector<uint8_t> row(bits.bits.row(y), bits.bits.row(y) + bits.bits.stride());
+        for (uint8_t& b : row) b = uint8_t(~b);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 struct FaxCase {
     const char* name;
     uint8_t code;
@@ -224,13 +236,7 @@ TEST(TiffCcitt, HuffmanAndGroup4StripsEqualLibtiffsOwnCoding) {
         pix::Image img = faxImage(w, 60, unsigned(w));
         img.params.bitsPerSample = 1;
         img.params.samplesPerPixel = 1;
-        const pix::BilevelImage bits = pix::bilevelFor(img);
-        std::vector<std::vector<uint8_t>> rows;
-        for (int y = 0; y < img.height; ++y) {
-            std::vector<uint8_t> row(bits.bits.row(y), bits.bits.row(y) + bits.bits.stride());
-            for (uint8_t& b : row) b = uint8_t(~b);
-            rows.push_back(row);
-        }
+        const std::vector<std::vector<uint8_t>> rows = faxRows(img);
         for (const FaxCase& fax : {kFax[0], kFax[3]}) {
             img.params.tiff.compression = fax.code;
             const pixtest::TiffData d = roundTrip(img, dir / "ours.tif");
@@ -283,13 +289,7 @@ TEST(TiffCcitt, Group3StripsEqualLibtiffsOwnCoding) {
             img.params.bitsPerSample = 1;
             img.params.samplesPerPixel = 1;
             img.params.tiff.compression = c.code;
-            const pix::BilevelImage bits = pix::bilevelFor(img);
-            std::vector<std::vector<uint8_t>> rows;
-            for (int y = 0; y < img.height; ++y) {
-                std::vector<uint8_t> row(bits.bits.row(y), bits.bits.row(y) + bits.bits.stride());
-                for (uint8_t& b : row) b = uint8_t(~b);
-                rows.push_back(row);
-            }
+            const std::vector<std::vector<uint8_t>> rows = faxRows(img);
             const pixtest::TiffData d = roundTrip(img, dir / "ours.tif");
             ASSERT_EQ(d.rawStrips.size(), 1u);
             const std::vector<uint8_t> theirs =
