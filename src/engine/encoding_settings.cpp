@@ -1,9 +1,9 @@
 #include "engine/encoding_settings.h"
 
-#include <cfenv>
 #include <cmath>
 #include <string>
 
+#include "image/rounding.h"
 #include "profile/text.h"
 
 namespace pix {
@@ -28,8 +28,7 @@ uint8_t tiffCompressionFor(const std::string& imageformat) {
 }
 
 int32_t pngLevelFor(int32_t quality) {
-    const double level = std::nearbyint((100.0 - double(quality)) / 10.0);  // round half to even
-    return std::min<int32_t>(int32_t(level), 9);
+    return std::min<int32_t>(int32_t(roundHalfEven((100.0 - double(quality)) / 10.0)), 9);
 }
 
 void encodingSettingsStep(const EngineProfile& profile, EncodingParams& p, int32_t lastLoadedDpi) {

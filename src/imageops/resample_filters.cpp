@@ -1,11 +1,11 @@
 #include "imageops/resample_filters.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <string>
 
 #include "image/error.h"
+#include "image/rounding.h"
 
 namespace pix {
 
@@ -16,23 +16,16 @@ constexpr long double kTwoThirds = 2.0L / 3.0L;
 constexpr long double kOneSixth = 1.0L / 6.0L;
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// The x87 instructions themselves: the filters have always taken the sine of
-// the FPU (fsin; glibc's sinl differs from it in the last bit now and then,
-// and is seven times slower), and frndint rounds in the FPU's mode, which
-// nothing in the program moves from round-to-nearest-even.
+// The x87 instruction itself: the filters have always taken the sine of the
+// FPU (fsin; glibc's sinl differs from it in the last bit now and then, and
+// is seven times slower).
 inline long double fpuSin(long double x) {
     long double r;
     __asm__("fsin" : "=t"(r) : "0"(x));
     return r;
 }
-inline long double fpuRound(long double x) {
-    long double r;
-    __asm__("frndint" : "=t"(r) : "0"(x));
-    return r;
-}
 #else
 inline long double fpuSin(long double x) { return sinl(x); }
-inline long double fpuRound(long double x) { return nearbyintl(x); }
 #endif
 
 // sin(pi t) / (pi t), with pi t rounded to a double first.
@@ -105,8 +98,6 @@ double filterKernel(int code, double x) {
         return 0.0;
     }
 }
-
-long double roundHalfEven(long double v) { return fpuRound(v); }
 
 double axisScale(int32_t src, int32_t dst) {
     if (src == 1 || dst == 1) return double(static_cast<long double>(dst) / src);

@@ -30,9 +30,6 @@ int filterCode(std::string_view resamplemethod);
 double filterKernel(int code, double x);
 double filterSupport(int code);
 
-// Rounds to the nearest integer, an exact half to the even neighbour.
-long double roundHalfEven(long double v);
-
 // Scale factor of one axis: (dst - 1) / (src - 1), or dst / src when either
 // size is 1, formed in extended precision and stored as a double.
 double axisScale(int32_t srcSize, int32_t dstSize);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "image/rounding.h"
+
 namespace pix {
 
 namespace {
@@ -12,7 +14,7 @@ double ratio(int32_t num, int32_t den) { return double(static_cast<long double>(
 
 int32_t roundToInt32(long double v) {
     if (std::isnan(v)) return 0;
-    const long double r = nearbyintl(v);  // round-to-nearest-even mode
+    const long double r = roundHalfEven(v);
     if (r >= INT32_MAX) return INT32_MAX;
     if (r <= -INT32_MAX) return -INT32_MAX;
     return int32_t(r);

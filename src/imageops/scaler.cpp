@@ -5,33 +5,13 @@
 #include <cstring>
 
 #include "imageops/resample_filters.h"
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#define PIX_SCALER_SSE2 1
-#endif
+#include "imageops/scaler_rows.h"
 
 namespace pix {
 
 namespace {
 
 int32_t saturate32(int64_t v) { return int32_t(std::clamp<int64_t>(v, -INT32_MAX, INT32_MAX)); }
-
-// One output byte from a channel sum and its list's weight sum: the quotient
-// truncated toward zero and clamped; with a weight sum of 0 the sum read as
-// unsigned and shifted right by 8 (a negative sum ends as 255).
-inline uint8_t divideClamp(int32_t sum, int32_t weightSum) {
-    const int64_t q = weightSum != 0 ? int64_t(sum) / weightSum : int64_t(uint32_t(sum) >> 8);
-    return uint8_t(std::clamp<int64_t>(q, 0, 255));
-}
-
-// Fast exact division: for a divisor 0 < d <= 8192, trunc((n + 0.5) * (1/d))
-// in floats equals the truncated quotient n / d wherever it lies in 0..255:
-// (n + 0.5) / d stays at least 0.5/d >= 2^-14 away from every integer, and
-// the two float roundings move a value below 256 by at most 2^-15. Sums that
-// give quotients outside 0..255 clamp to 0 or 255 either way (their sign and
-// size survive the float conversion).
-inline bool fastDivisor(int32_t d) { return d > 0 && d <= 8192; }
 
 // A plane of pixels as the passes read it: `channels` bytes per pixel, or
 // one bit per pixel (a set bit reads 255).
@@ -43,158 +23,15 @@ struct PlaneView {
     bool bits;
 };
 
-#if PIX_SCALER_SSE2
-inline __m128i dot(const int16_t* a, const int16_t* w, int32_t taps) {
-    __m128i acc = _mm_setzero_si128();
-    for (int32_t t = 0; t < taps; t += 8)
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + t)),
-                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + t))));
-    return acc;
-}
-
-// [sum(a), sum(b), sum(c), sum(d)]
-inline __m128i hsum4(__m128i a, __m128i b, __m128i c, __m128i d) {
-    const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
-    const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
-    return _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
-}
-
-// Quotients clamped to 0..255 for divisors accepted by fastDivisor, given
-// as their float reciprocals.
-inline __m128i divClamp(__m128i sums, __m128 reciprocal) {
-    __m128 q = _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(sums), _mm_set1_ps(0.5f)), reciprocal);
-    q = _mm_min_ps(_mm_max_ps(q, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-    return _mm_cvttps_epi32(q);
-}
-#endif
-
-#if PIX_SCALER_SSE2 && defined(__GNUC__)
-#define PIX_SCALER_SSSE3 1
-// pshufb masks that pick channel c of pixels 8h..8h+7 of a 48-byte block of
-// 16 BGR pixels out of its 16-byte part j, as 16-bit lanes (0x80: zero).
-struct SpreadMasks {
-    alignas(16) int8_t m[3][2][2][16];  // [channel][half][part h or h+1]
-};
-constexpr SpreadMasks makeSpreadMasks() {
-    SpreadMasks s{};
-    for (int c = 0; c < 3; ++c)
-        for (int h = 0; h < 2; ++h)
-            for (int k = 0; k < 2; ++k)
-                for (int lane = 0; lane < 8; ++lane) {
-                    const int byte = 3 * (8 * h + lane) + c, part = h + k;
-                    const bool here = byte >= 16 * part && byte < 16 * part + 16;
-                    s.m[c][h][k][2 * lane] = here ? int8_t(byte - 16 * part) : int8_t(-128);
-                    s.m[c][h][k][2 * lane + 1] = int8_t(-128);
-                }
-    return s;
-}
-constexpr SpreadMasks kSpreadMasks = makeSpreadMasks();
-
-__attribute__((target("ssse3"))) int32_t spreadBgrSsse3(const uint8_t* px, int32_t count, int16_t* b, int16_t* g,
-                                                         int16_t* r) {
-    int16_t* planes[3] = {b, g, r};
-    int32_t x = 0;
-    for (; x + 16 <= count; x += 16, px += 48) {
-        const __m128i part[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(px)),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 16)),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 32))};
-        for (int c = 0; c < 3; ++c)
-            for (int h = 0; h < 2; ++h) {
-                const __m128i* m = reinterpret_cast<const __m128i*>(kSpreadMasks.m[c][h]);
-                const __m128i v = _mm_or_si128(_mm_shuffle_epi8(part[h], _mm_load_si128(m)),
-                                               _mm_shuffle_epi8(part[h + 1], _mm_load_si128(m + 1)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + x + 8 * h), v);
-            }
-    }
-    return x;
-}
-
-bool haveSsse3() {
-    static const bool yes = __builtin_cpu_supports("ssse3");
-    return yes;
-}
-#endif
-
 // Pixels [0, count) of a 24-bit row into three 16-bit planes.
 void spreadBgr(const uint8_t* px, int32_t count, int16_t* b, int16_t* g, int16_t* r) {
-    int32_t x = 0;
-#if PIX_SCALER_SSSE3
-    if (haveSsse3()) x = spreadBgrSsse3(px, count, b, g, r);
-#endif
+    int32_t x = spreadBgrVector(px, count, b, g, r);
     for (; x < count; ++x) {
         b[x] = px[3 * size_t(x)];
         g[x] = px[3 * size_t(x) + 1];
         r[x] = px[3 * size_t(x) + 2];
     }
 }
-
-// One channel of one row of the horizontal pass: outputs [i, dw) from the
-// 16-bit plane pl (position p of the lists at pl[p - tab.lo]).
-#if PIX_SCALER_SSE2
-// Four outputs' sums to bytes.
-inline void storeFour(__m128i sums, const int32_t* d, const float* reciprocal, uint8_t* o) {
-    if (fastDivisor(d[0]) && fastDivisor(d[1]) && fastDivisor(d[2]) && fastDivisor(d[3])) {
-        const __m128i q = divClamp(sums, _mm_loadu_ps(reciprocal));
-        const uint32_t v = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q)));
-        std::memcpy(o, &v, 4);
-    } else {
-        alignas(16) int32_t s[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(s), sums);
-        for (int k = 0; k < 4; ++k) o[k] = divideClamp(s[k], d[k]);
-    }
-}
-
-int32_t channelRowSse2(const int16_t* pl, const ContributionTable& tab, const float* reciprocal, uint8_t* o) {
-    const int32_t taps = tab.taps, dw = tab.dstSize;
-    int32_t i = 0;
-    for (; i + 4 <= dw; i += 4) {
-        const int16_t* w = tab.weights.data() + size_t(i) * size_t(taps);
-        const int32_t* f = tab.first.data() + i;
-        const __m128i s = hsum4(dot(pl + (f[0] - tab.lo), w, taps), dot(pl + (f[1] - tab.lo), w + taps, taps),
-                                dot(pl + (f[2] - tab.lo), w + 2 * taps, taps),
-                                dot(pl + (f[3] - tab.lo), w + 3 * taps, taps));
-        storeFour(s, tab.weightSum.data() + i, reciprocal + i, o + i);
-    }
-    return i;
-}
-#endif
-
-#if PIX_SCALER_SSSE3
-// The same with 256-bit multiply-adds where the processor has them (the
-// integer sums are the same whatever the lane width).
-__attribute__((target("avx2"))) inline __m128i dotAvx2(const int16_t* a, const int16_t* w, int32_t taps) {
-    __m256i acc = _mm256_setzero_si256();
-    int32_t t = 0;
-    for (; t + 16 <= taps; t += 16)
-        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + t)),
-                                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + t))));
-    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
-    if (t < taps)
-        s = _mm_add_epi32(s, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + t)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + t))));
-    return s;
-}
-
-__attribute__((target("avx2"))) int32_t channelRowAvx2(const int16_t* pl, const ContributionTable& tab,
-                                                       const float* reciprocal, uint8_t* o) {
-    const int32_t taps = tab.taps, dw = tab.dstSize;
-    int32_t i = 0;
-    for (; i + 4 <= dw; i += 4) {
-        const int16_t* w = tab.weights.data() + size_t(i) * size_t(taps);
-        const int32_t* f = tab.first.data() + i;
-        const __m128i s = hsum4(dotAvx2(pl + (f[0] - tab.lo), w, taps), dotAvx2(pl + (f[1] - tab.lo), w + taps, taps),
-                                dotAvx2(pl + (f[2] - tab.lo), w + 2 * taps, taps),
-                                dotAvx2(pl + (f[3] - tab.lo), w + 3 * taps, taps));
-        storeFour(s, tab.weightSum.data() + i, reciprocal + i, o + i);
-    }
-    return i;
-}
-
-bool haveAvx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
-#endif
 
 // The horizontal pass, one source row at a time, into a work row of
 // tab.dstSize bytes per channel. The row is first spread into 16-bit planes,
@@ -250,13 +87,8 @@ public:
         for (int c = 0; c < ch; ++c) {
             const int16_t* pl = planes_.data() + size_t(c) * size_t(span_);
             uint8_t* o = out + size_t(c) * size_t(dw);
-            int32_t i = 0;
-#if PIX_SCALER_SSSE3
-            if (haveAvx2()) i = channelRowAvx2(pl, tab, reciprocal_.data(), o);
-            else i = channelRowSse2(pl, tab, reciprocal_.data(), o);
-#elif PIX_SCALER_SSE2
-            i = channelRowSse2(pl, tab, reciprocal_.data(), o);
-#endif
+            // Outputs [i, dw) of this channel in the plain loop.
+            int32_t i = channelRowVector(pl, tab, reciprocal_.data(), o);
             for (; i < dw; ++i) {
                 const int16_t* w = tab.weights.data() + size_t(i) * size_t(taps);
                 const int16_t* a = pl + (tab.first[size_t(i)] - tab.lo);
@@ -277,71 +109,15 @@ private:
     std::vector<float> reciprocal_;
 };
 
-#if PIX_SCALER_SSSE3
-// acc[x] += wa * a[x] + wb * b[x] for x in [0, n - n % 32), 256 bits wide.
-__attribute__((target("avx2"))) size_t accumulatePairAvx2(int32_t* acc, const uint8_t* a, const uint8_t* b,
-                                                          int32_t wa, int32_t wb, size_t n) {
-    const __m256i wv = _mm256_set1_epi32(int32_t((uint32_t(uint16_t(wb)) << 16) | uint16_t(wa)));
-    const __m256i zero = _mm256_setzero_si256();
-    size_t x = 0;
-    for (; x + 32 <= n; x += 32) {
-        // Lanes of 128 bits: unpacking interleaves within each half, so the
-        // four products below cover x + 0..7, 16..23, 8..15 and 24..31.
-        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
-        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
-        const __m256i lo = _mm256_unpacklo_epi8(va, vb), hi = _mm256_unpackhi_epi8(va, vb);
-        const __m256i p0 = _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), wv);  // x+0..3 | x+16..19
-        const __m256i p1 = _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), wv);  // x+4..7 | x+20..23
-        const __m256i p2 = _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), wv);  // x+8..11 | x+24..27
-        const __m256i p3 = _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), wv);  // x+12..15 | x+28..31
-        __m256i* q = reinterpret_cast<__m256i*>(acc + x);
-        _mm256_storeu_si256(q, _mm256_add_epi32(_mm256_loadu_si256(q), _mm256_permute2x128_si256(p0, p1, 0x20)));
-        _mm256_storeu_si256(q + 1, _mm256_add_epi32(_mm256_loadu_si256(q + 1), _mm256_permute2x128_si256(p2, p3, 0x20)));
-        _mm256_storeu_si256(q + 2, _mm256_add_epi32(_mm256_loadu_si256(q + 2), _mm256_permute2x128_si256(p0, p1, 0x31)));
-        _mm256_storeu_si256(q + 3, _mm256_add_epi32(_mm256_loadu_si256(q + 3), _mm256_permute2x128_si256(p2, p3, 0x31)));
-    }
-    return x;
-}
-#endif
-
 // acc[x] += wa * a[x] + wb * b[x] over one row of n bytes.
 void accumulatePair(int32_t* acc, const uint8_t* a, const uint8_t* b, int32_t wa, int32_t wb, size_t n) {
-    size_t x = 0;
-#if PIX_SCALER_SSSE3
-    if (haveAvx2()) x = accumulatePairAvx2(acc, a, b, wa, wb, n);
-#endif
-#if PIX_SCALER_SSE2
-    const __m128i wv = _mm_set1_epi32(int32_t((uint32_t(uint16_t(wb)) << 16) | uint16_t(wa)));
-    const __m128i zero = _mm_setzero_si128();
-    for (; x + 16 <= n; x += 16) {
-        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-        const __m128i lo = _mm_unpacklo_epi8(va, vb), hi = _mm_unpackhi_epi8(va, vb);
-        __m128i* p = reinterpret_cast<__m128i*>(acc + x);
-        _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), wv)));
-        _mm_storeu_si128(p + 1, _mm_add_epi32(_mm_loadu_si128(p + 1), _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), wv)));
-        _mm_storeu_si128(p + 2, _mm_add_epi32(_mm_loadu_si128(p + 2), _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), wv)));
-        _mm_storeu_si128(p + 3, _mm_add_epi32(_mm_loadu_si128(p + 3), _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), wv)));
-    }
-#endif
+    size_t x = accumulatePairVector(acc, a, b, wa, wb, n);
     for (; x < n; ++x) acc[x] += wa * a[x] + wb * b[x];
 }
 
 // out[x] = divideClamp(acc[x], d) over n values.
 void divideRow(const int32_t* acc, int32_t d, uint8_t* out, size_t n) {
-    size_t x = 0;
-#if PIX_SCALER_SSE2
-    if (fastDivisor(d)) {
-        const __m128 dv = _mm_set1_ps(1.0f / float(d));
-        for (; x + 16 <= n; x += 16) {
-            const __m128i* p = reinterpret_cast<const __m128i*>(acc + x);
-            const __m128i q0 = divClamp(_mm_loadu_si128(p), dv), q1 = divClamp(_mm_loadu_si128(p + 1), dv);
-            const __m128i q2 = divClamp(_mm_loadu_si128(p + 2), dv), q3 = divClamp(_mm_loadu_si128(p + 3), dv);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                             _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3)));
-        }
-    }
-#endif
+    size_t x = divideRowVector(acc, d, out, n);
     for (; x < n; ++x) out[x] = divideClamp(acc[x], d);
 }
 

@@ -7,6 +7,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <memory>
 
 #include "image/error.h"
 
@@ -32,6 +33,19 @@ constexpr int64_t kTileWidth = 16384;
 // drawn.
 constexpr int64_t kLeftReach = 16000;
 constexpr int64_t kLeftPad = 4;
+
+// Owners of the font libraries' objects, each freed by its own library call.
+template <typename T, auto release>
+struct LibraryFree {
+    void operator()(T* p) const { release(p); }
+};
+template <typename T, auto release>
+using LibraryHandle = std::unique_ptr<T, LibraryFree<T, release>>;
+using FontConfigHandle = LibraryHandle<FcConfig, FcConfigDestroy>;
+using FontPatternHandle = LibraryHandle<FcPattern, FcPatternDestroy>;
+using FontSetHandle = LibraryHandle<FcFontSet, FcFontSetDestroy>;
+using FreeTypeHandle = LibraryHandle<FT_LibraryRec_, FT_Done_FreeType>;
+using FaceHandle = LibraryHandle<FT_FaceRec_, FT_Done_Face>;
 
 struct SpanTarget {
     Image* img;
@@ -69,18 +83,13 @@ void blendSpans(int y, int count, const FT_Span* spans, void* user) {
 }  // namespace
 
 struct TextRenderer::Impl {
-    FcConfig* config = nullptr;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
+    // Declared in the order they depend on each other: the face goes first.
+    FontConfigHandle config;
+    FreeTypeHandle library;
+    FaceHandle face;
     bool symbolMap = false;  // symbol fonts take characters 20..FF at F020..F0FF
     std::string family, file;
     int32_t em = 0, ascent = 0, descent = 0;
-
-    ~Impl() {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
-        if (config) FcConfigDestroy(config);
-    }
 
     // Loads the outline of a character into the glyph slot; false when the
     // face cannot give one (the character is then left out).
@@ -88,41 +97,40 @@ struct TextRenderer::Impl {
         if (!face) return false;
         FT_ULong code = cp;
         if (symbolMap && cp >= 0x20 && cp <= 0xFF) code = 0xF000 + cp;
-        const FT_UInt index = FT_Get_Char_Index(face, code);
-        return FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) == 0;
+        const FT_UInt index = FT_Get_Char_Index(face.get(), code);
+        return FT_Load_Glyph(face.get(), index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) == 0;
     }
     int64_t advance() const { return (int64_t(face->glyph->advance.x) + 32) >> 6; }
 };
 
 TextRenderer::TextRenderer() : impl_(std::make_unique<Impl>()) {
-    impl_->config = FcInitLoadConfigAndFonts();
+    impl_->config.reset(FcInitLoadConfigAndFonts());
     if (!impl_->config) throw Error("Cannot load the font configuration");
-    if (FT_Init_FreeType(&impl_->library) != 0) {
-        impl_->library = nullptr;
-        throw Error("Cannot start the font engine");
-    }
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) throw Error("Cannot start the font engine");
+    impl_->library.reset(library);
 }
 
 TextRenderer::~TextRenderer() = default;
+TextRenderer::TextRenderer(TextRenderer&&) noexcept = default;
+TextRenderer& TextRenderer::operator=(TextRenderer&&) noexcept = default;
 
 void TextRenderer::selectFont(const std::string& familyUtf8, int32_t emPixels) {
     Impl& m = *impl_;
-    if (m.face) FT_Done_Face(m.face);
-    m.face = nullptr;
+    m.face.reset();
     m.em = std::clamp(emPixels, int32_t(1), kMaxEmPixels);
 
-    FcPattern* pattern = FcPatternCreate();
+    const FontPatternHandle pattern(FcPatternCreate());
     if (!pattern) throw Error("Cannot look up the font " + familyUtf8);
     if (!familyUtf8.empty())
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyUtf8.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, double(m.em));
-    FcConfigSubstitute(m.config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(familyUtf8.c_str()));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddDouble(pattern.get(), FC_PIXEL_SIZE, double(m.em));
+    FcConfigSubstitute(m.config.get(), pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    FcFontSet* fonts = FcFontSort(m.config, pattern, FcFalse, nullptr, &result);
-    FcPatternDestroy(pattern);
+    const FontSetHandle fonts(FcFontSort(m.config.get(), pattern.get(), FcFalse, nullptr, &result));
 
     // The best match that FreeType can draw as outlines: bitmap-only and
     // colour-bitmap faces are passed over for the next best.
@@ -134,29 +142,26 @@ void TextRenderer::selectFont(const std::string& familyUtf8, int32_t emPixels) {
         if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) continue;
         if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
         FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        FT_Face face = nullptr;
-        if (FT_New_Face(m.library, reinterpret_cast<const char*>(file), index, &face) != 0) continue;
-        if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, 0, FT_UInt(m.em)) != 0) {
-            FT_Done_Face(face);
-            continue;
-        }
-        m.face = face;
+        FT_Face opened = nullptr;
+        if (FT_New_Face(m.library.get(), reinterpret_cast<const char*>(file), index, &opened) != 0) continue;
+        FaceHandle face(opened);
+        if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face.get(), 0, FT_UInt(m.em)) != 0) continue;
+        m.face = std::move(face);
         m.file = reinterpret_cast<const char*>(file);
         FcChar8* name = nullptr;
         m.family = FcPatternGetString(font, FC_FAMILY, 0, &name) == FcResultMatch
                        ? reinterpret_cast<const char*>(name)
                        : std::string();
     }
-    if (fonts) FcFontSetDestroy(fonts);
     if (!m.face) throw Error("No installed font can draw the caption (font " + familyUtf8 + ")");
 
     m.symbolMap = false;
-    if (!m.face->charmap && FT_Select_Charmap(m.face, FT_ENCODING_MS_SYMBOL) == 0) m.symbolMap = true;
+    if (!m.face->charmap && FT_Select_Charmap(m.face.get(), FT_ENCODING_MS_SYMBOL) == 0) m.symbolMap = true;
 
     // The line cell of desktop text: the Windows ascent and descent when the
     // face has them, else the horizontal header's.
     const int64_t upem = m.face->units_per_EM;
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m.face, FT_SFNT_OS2));
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m.face.get(), FT_SFNT_OS2));
     if (os2 && os2->version != 0xFFFF && int(os2->usWinAscent) + int(os2->usWinDescent) > 0) {
         m.ascent = unitsToPixels(os2->usWinAscent, m.em, upem);
         m.descent = unitsToPixels(os2->usWinDescent, m.em, upem);
@@ -215,7 +220,7 @@ void TextRenderer::drawText(Image& img, int64_t x, int64_t y, std::u32string_vie
                 params.clip_box.xMax = FT_Pos(target.toX - target.originX);
                 params.clip_box.yMin = FT_Pos(target.baseline - vy1);
                 params.clip_box.yMax = FT_Pos(target.baseline - vy0);
-                FT_Outline_Render(m.library, &slot->outline, &params);
+                FT_Outline_Render(m.library.get(), &slot->outline, &params);
             }
         }
         pen += advance;

@@ -30,6 +30,8 @@ public:
     ~TextRenderer();
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
+    TextRenderer(TextRenderer&&) noexcept;
+    TextRenderer& operator=(TextRenderer&&) noexcept;
 
     // Chooses the regular face that best matches a family name (UTF-8); an
     // empty name takes the platform's default face, a name that is not

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "image/error.h"
+#include "image/openjpeg_handles.h"
 #include "readers/readers.h"
 
 namespace pix {
@@ -48,23 +49,8 @@ OPJ_BOOL j2kSeek(OPJ_OFF_T n, void* user) {
     return OPJ_TRUE;
 }
 
-void j2kError(const char* msg, void* user) {
-    std::string& text = static_cast<J2kSource*>(user)->error;
-    text = msg ? msg : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-}
+void j2kError(const char* msg, void* user) { static_cast<J2kSource*>(user)->error = openJpegMessage(msg); }
 void j2kQuiet(const char*, void*) {}
-
-struct Codec {
-    opj_codec_t* codec = nullptr;
-    opj_stream_t* stream = nullptr;
-    opj_image_t* image = nullptr;
-    ~Codec() {
-        if (image) opj_image_destroy(image);
-        if (stream) opj_stream_destroy(stream);
-        if (codec) opj_destroy_codec(codec);
-    }
-};
 
 [[noreturn]] void fail(const J2kSource& src, const char* fallback) {
     throw Error("JPEG 2000: " + (src.error.empty() ? std::string(fallback) : src.error));
@@ -159,24 +145,29 @@ void checkPrecision(const opj_image_t* image) {
 
 void readJpeg2000(const uint8_t* data, size_t size, Image& img, OPJ_CODEC_FORMAT guess) {
     J2kSource src{data, size};
-    Codec dec;
-    dec.codec = opj_create_decompress(formatOf(data, size, guess));
-    dec.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
-    if (!dec.codec || !dec.stream) throw std::bad_alloc();
-    opj_stream_set_user_data(dec.stream, &src, nullptr);
-    opj_stream_set_user_data_length(dec.stream, size);
-    opj_stream_set_read_function(dec.stream, j2kRead);
-    opj_stream_set_skip_function(dec.stream, j2kSkip);
-    opj_stream_set_seek_function(dec.stream, j2kSeek);
-    opj_set_error_handler(dec.codec, j2kError, &src);
-    opj_set_warning_handler(dec.codec, j2kQuiet, nullptr);
-    opj_set_info_handler(dec.codec, j2kQuiet, nullptr);
+    OpenJpegHandles dec;
+    dec.codec.reset(opj_create_decompress(formatOf(data, size, guess)));
+    dec.stream.reset(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    opj_codec_t* codec = dec.codec.get();
+    opj_stream_t* stream = dec.stream.get();
+    if (!codec || !stream) throw std::bad_alloc();
+    opj_stream_set_user_data(stream, &src, nullptr);
+    opj_stream_set_user_data_length(stream, size);
+    opj_stream_set_read_function(stream, j2kRead);
+    opj_stream_set_skip_function(stream, j2kSkip);
+    opj_stream_set_seek_function(stream, j2kSeek);
+    opj_set_error_handler(codec, j2kError, &src);
+    opj_set_warning_handler(codec, j2kQuiet, nullptr);
+    opj_set_info_handler(codec, j2kQuiet, nullptr);
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
-    if (!opj_setup_decoder(dec.codec, &params)) fail(src, "cannot set up the decoder");
-    if (!opj_read_header(dec.stream, dec.codec, &dec.image) || !dec.image) fail(src, "cannot read the header");
+    if (!opj_setup_decoder(codec, &params)) fail(src, "cannot set up the decoder");
+    opj_image_t* header = nullptr;
+    const bool headerRead = opj_read_header(stream, codec, &header);
+    dec.image.reset(header);
+    if (!headerRead || !dec.image) fail(src, "cannot read the header");
 
-    const opj_image_t* image = dec.image;
+    const opj_image_t* image = dec.image.get();
     if (image->numcomps == 0 || !image->comps) fail(src, "the image has no components");
     const uint32_t prec = image->comps[0].prec;
     EncodingParams& p = img.params;
@@ -190,17 +181,17 @@ void readJpeg2000(const uint8_t* data, size_t size, Image& img, OPJ_CODEC_FORMAT
                     std::to_string(image->numcomps) + " components is too large");
     checkPrecision(image);
 
-    if (!opj_decode(dec.codec, dec.stream, dec.image)) fail(src, "cannot decode the image data");
+    if (!opj_decode(codec, stream, dec.image.get())) fail(src, "cannot decode the image data");
     // A stream that ends early has decoded what it held; the end is not needed.
-    opj_end_decompress(dec.codec, dec.stream);
+    opj_end_decompress(codec, stream);
 
     const opj_image_comp_t* comps = dec.image->comps;
     const uint32_t needed = dec.image->numcomps >= 3 ? std::min<uint32_t>(dec.image->numcomps, 4) : 1;
     for (uint32_t i = 0; i < needed; ++i)
         if (!comps[i].data || comps[i].w == 0 || comps[i].h == 0) fail(src, "no image data decoded");
-    checkPrecision(dec.image);  // a palette applied by the decoder brings its own
+    checkPrecision(dec.image.get());  // a palette applied by the decoder brings its own
     checkImageSize(comps[0].w, comps[0].h);
-    fill(dec.image, img);
+    fill(dec.image.get(), img);
     img.xdpi = img.ydpi = 300;
 }
 

@@ -61,14 +61,25 @@ void applyDensity(j_decompress_ptr cinfo, Image& img) {
     }
 }
 
-struct Decoder {
-    jpeg_decompress_struct cinfo{};
+// The decompress object with its error manager, freed here once (also when
+// creating it failed halfway). It stays where it was made: the library keeps
+// a pointer to the manager.
+struct DecompressObject {
     JpegErrorManager err;
+    jpeg_decompress_struct cinfo{};
+    DecompressObject() = default;
+    ~DecompressObject() { jpeg_destroy_decompress(&cinfo); }
+    DecompressObject(const DecompressObject&) = delete;
+    DecompressObject& operator=(const DecompressObject&) = delete;
+};
+
+struct Decoder : DecompressObject {
     Decoder() {
         cinfo.err = installJpegErrors(err);
+        // Creating can fail too (no memory), through the error manager.
+        if (setjmp(err.jump)) throw Error(err.message);
         jpeg_create_decompress(&cinfo);
     }
-    ~Decoder() { jpeg_destroy_decompress(&cinfo); }
 };
 
 // Converts one row of the library's output to BGR. CMYK and YCCK come out of

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/error.h"
+#include "image/rounding.h"
 #include "readers/readers.h"
 
 namespace pix {
@@ -42,9 +43,21 @@ void pngRead(png_structp png, png_bytep out, png_size_t n) {
     src->pos += n;
 }
 
-struct Decoder {
+// The read struct and its info struct, freed together (either may be null).
+// They stay where they were made: the library keeps pointers to the state and
+// the source beside them.
+struct PngReadStructs {
     png_structp png = nullptr;
     png_infop info = nullptr;
+    PngReadStructs() = default;
+    ~PngReadStructs() { png_destroy_read_struct(&png, &info, nullptr); }
+    PngReadStructs(const PngReadStructs&) = delete;
+    PngReadStructs& operator=(const PngReadStructs&) = delete;
+};
+
+// A constructor that throws still frees what it created: the structs are a
+// finished base by then.
+struct Decoder : PngReadStructs {
     PngState state;
     PngSource src;
     int rowsDone = 0;
@@ -53,12 +66,11 @@ struct Decoder {
         if (png) info = png_create_info_struct(png);
         if (!png || !info) throw Error("not enough memory to decode the PNG image");
     }
-    ~Decoder() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
 // Pixels per metre to dots per inch, rounded half to even; 0 means none.
 int32_t dpiFromPpm(png_uint_32 ppm) {
-    return int32_t(std::nearbyint(double(ppm) * 2.54 / 100.0));
+    return int32_t(roundHalfEven(double(ppm) * 2.54 / 100.0));
 }
 
 void collectMetadata(png_structp png, png_infop info, int colorType, EncodingParams& p) {

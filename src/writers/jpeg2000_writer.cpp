@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/error.h"
+#include "image/openjpeg_handles.h"
 #include "writers/jpeg2000_options.h"
 #include "writers/writers.h"
 
@@ -56,25 +57,10 @@ OPJ_BOOL onSeek(OPJ_OFF_T pos, void* user) {
 
 void onError(const char* msg, void* user) {
     auto* ctx = static_cast<StreamContext*>(user);
-    if (ctx->libraryError.empty()) {
-        ctx->libraryError = msg;
-        while (!ctx->libraryError.empty() && (ctx->libraryError.back() == '\n' || ctx->libraryError.back() == ' '))
-            ctx->libraryError.pop_back();
-    }
+    if (ctx->libraryError.empty()) ctx->libraryError = openJpegMessage(msg);
 }
 
 void onMessage(const char*, void*) {}
-
-struct OpjObjects {
-    opj_image_t* image = nullptr;
-    opj_codec_t* codec = nullptr;
-    opj_stream_t* stream = nullptr;
-    ~OpjObjects() {
-        if (stream) opj_stream_destroy(stream);
-        if (codec) opj_destroy_codec(codec);
-        if (image) opj_image_destroy(image);
-    }
-};
 
 // Fills the components: gray level or red, green, blue (and the alpha plane
 // when it is not entirely opaque), each value scaled to the precision.
@@ -135,8 +121,8 @@ void writeJpeg2000(const Image& img, ByteSink& out, OPJ_CODEC_FORMAT format) {
     StreamContext ctx;
     ctx.sink = &out;
     ctx.start = out.tell();
-    OpjObjects o;
-    o.image = buildImage(img, precision, gray);
+    OpenJpegHandles o;
+    o.image.reset(buildImage(img, precision, gray));
     if (!o.image) throw Error("Error on creating JPEG 2000: out of memory");
 
     opj_cparameters_t params;
@@ -147,23 +133,25 @@ void writeJpeg2000(const Image& img, ByteSink& out, OPJ_CODEC_FORMAT format) {
     const int smaller = std::min(img.width, img.height);
     while (params.numresolution > 1 && (smaller >> (params.numresolution - 1)) < 1) --params.numresolution;
 
-    o.codec = opj_create_compress(format);
-    if (!o.codec) throw Error("Error on creating JPEG 2000");
-    opj_set_error_handler(o.codec, onError, &ctx);
-    opj_set_warning_handler(o.codec, onMessage, &ctx);
-    opj_set_info_handler(o.codec, onMessage, &ctx);
-    bool ok = opj_setup_encoder(o.codec, &params, o.image);
+    o.codec.reset(opj_create_compress(format));
+    opj_codec_t* codec = o.codec.get();
+    if (!codec) throw Error("Error on creating JPEG 2000");
+    opj_set_error_handler(codec, onError, &ctx);
+    opj_set_warning_handler(codec, onMessage, &ctx);
+    opj_set_info_handler(codec, onMessage, &ctx);
+    bool ok = opj_setup_encoder(codec, &params, o.image.get());
     if (ok) {
-        o.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+        o.stream.reset(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
         ok = o.stream != nullptr;
     }
     if (ok) {
-        opj_stream_set_user_data(o.stream, &ctx, nullptr);
-        opj_stream_set_write_function(o.stream, onWrite);
-        opj_stream_set_skip_function(o.stream, onSkip);
-        opj_stream_set_seek_function(o.stream, onSeek);
-        ok = opj_start_compress(o.codec, o.image, o.stream) && opj_encode(o.codec, o.stream) &&
-             opj_end_compress(o.codec, o.stream);
+        opj_stream_t* stream = o.stream.get();
+        opj_stream_set_user_data(stream, &ctx, nullptr);
+        opj_stream_set_write_function(stream, onWrite);
+        opj_stream_set_skip_function(stream, onSkip);
+        opj_stream_set_seek_function(stream, onSeek);
+        ok = opj_start_compress(codec, o.image.get(), stream) && opj_encode(codec, stream) &&
+             opj_end_compress(codec, stream);
     }
     if (!ok || !ctx.sinkError.empty()) {
         if (!ctx.sinkError.empty()) throw Error(ctx.sinkError);

@@ -58,12 +58,24 @@ void termDestination(j_compress_ptr cinfo) {
     if (!flushTo(d, d->buffer.size() - d->pub.free_in_buffer)) ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
-struct Encoder {
-    jpeg_compress_struct cinfo{};
+// The compress object with its error manager, freed here once (also when
+// creating it failed halfway). It stays where it was made: the library keeps
+// pointers to the manager and the destination.
+struct CompressObject {
     JpegErrorManager err;
+    jpeg_compress_struct cinfo{};
+    CompressObject() = default;
+    ~CompressObject() { jpeg_destroy_compress(&cinfo); }
+    CompressObject(const CompressObject&) = delete;
+    CompressObject& operator=(const CompressObject&) = delete;
+};
+
+struct Encoder : CompressObject {
     SinkDestination dest{};
-    Encoder(ByteSink& sink) {
+    explicit Encoder(ByteSink& sink) {
         cinfo.err = installJpegErrors(err);
+        // Creating can fail too (no memory), through the error manager.
+        if (setjmp(err.jump)) throw Error(err.message);
         jpeg_create_compress(&cinfo);
         dest.sink = &sink;
         dest.buffer.resize(kChunk);
@@ -72,7 +84,6 @@ struct Encoder {
         dest.pub.term_destination = termDestination;
         cinfo.dest = &dest.pub;
     }
-    ~Encoder() { jpeg_destroy_compress(&cinfo); }
 };
 
 J_COLOR_SPACE librarySpace(JpegColourSpaceKind k) {

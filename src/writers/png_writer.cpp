@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/error.h"
@@ -207,10 +208,19 @@ PngJob prepare(const Image& img) {
     return job;
 }
 
+// The write struct and its info struct, freed together (either may be null).
 struct PngWriteStruct {
     png_structp png = nullptr;
     png_infop info = nullptr;
+    PngWriteStruct() = default;
     ~PngWriteStruct() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+    PngWriteStruct(PngWriteStruct&& o) noexcept
+        : png(std::exchange(o.png, nullptr)), info(std::exchange(o.info, nullptr)) {}
+    PngWriteStruct& operator=(PngWriteStruct&& o) noexcept {
+        std::swap(png, o.png);
+        std::swap(info, o.info);
+        return *this;
+    }
 };
 
 }  // namespace

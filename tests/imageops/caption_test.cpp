@@ -140,6 +140,7 @@ TEST(TextRenderer, WidthIsTheSumOfAdvancesSpacesIncluded) {
 // Pillow's own FreeType layout (basic, whose only difference is kerning, so
 // texts without kerning pairs) sums the same advances.
 TEST(TextRenderer, WidthsAgreeWithPillow) {
+    PIXTEST_NEEDS_TOOLS("python3-PIL");
     const char* texts[] = {"Pixmarsh demo", "  Hi  ", "Wgjy|Q"};
     pix::TextRenderer r;
     std::string script = "from PIL import ImageFont as F\n", ours;

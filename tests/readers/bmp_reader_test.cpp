@@ -27,6 +27,7 @@ struct BmpCase {
 // Every fixture in tests/data/README.md, decoded pixel for pixel like
 // ImageMagick decodes it, with the recorded depth and resolution.
 TEST(BmpReader, FixturesMatchImageMagick) {
+    PIXTEST_NEEDS_TOOLS("convert");
     const BmpCase cases[] = {
         {"bmp_rgb24_v5.bmp", pix::Layout::Bgr24, 8, 3, 72, 72, false},
         {"bmp_pal8.bmp", pix::Layout::Bgr24, 8, 1, 0, 0, false},
@@ -63,6 +64,7 @@ TEST(BmpReader, FixturesMatchImageMagick) {
 }
 
 TEST(BmpReader, AlphaPlaneMatchesImageMagick) {
+    PIXTEST_NEEDS_TOOLS("convert");
     const std::string path = dataPath("bmp_alpha32.bmp");
     const pix::Image img = readPath(pix::readBmp, path);
     std::string alpha;
@@ -152,6 +154,7 @@ const std::vector<uint8_t> kEga = {
     0x55, 0x55, 0xFF, 0, 0xFF, 0x55, 0xFF, 0, 0x55, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
 
 TEST(BmpReader, Rle4RunsAbsoluteDeltaAndClipping) {
+    PIXTEST_NEEDS_TOOLS("convert");
     const std::vector<uint8_t>& pal = kEga;
     const std::vector<uint8_t> rle = {
         9, 0x12,              // bottom row: a run of 9 clipped to the 6 pixels of the row
@@ -183,6 +186,7 @@ TEST(BmpReader, Rle4RunsAbsoluteDeltaAndClipping) {
 }
 
 TEST(BmpReader, Rle8DeltaAndEndOfLine) {
+    PIXTEST_NEEDS_TOOLS("convert");
     const std::vector<uint8_t> pal = palette({0x102030, 0xFF0000, 0x00FF00, 0x0000FF});
     const std::vector<uint8_t> rle = {3, 1, 0, 2, 1, 1, 1, 3, 0, 0, 0, 3, 2, 1, 2, 0, 0, 1};
     const std::vector<uint8_t> bytes = makeBmp(5, 3, 8, 1, pal, rle, 0, 0, 4);
@@ -200,6 +204,7 @@ TEST(BmpReader, Rle8DeltaAndEndOfLine) {
 }
 
 TEST(BmpReader, BitFields565And32BitMasksIn40ByteHeader) {
+    PIXTEST_NEEDS_TOOLS("convert", "python3-PIL");
     std::vector<uint8_t> masks;
     put32(masks, 0xF800);
     put32(masks, 0x07E0);
@@ -254,6 +259,7 @@ TEST(BmpReader, TopDownRowsAndResolutionRounding) {
 // A 1-bit palette of white then black: the set bits of the result still mean
 // white, so the picture is the same as with black then white.
 TEST(BmpReader, OneBitPaletteOrderDecidesWhite) {
+    PIXTEST_NEEDS_TOOLS("convert");
     std::vector<uint8_t> bytes = readFile(dataPath("bmp_bw1.bmp"));
     const pix::Image normal = readBytes(pix::readBmp, bytes);
     ASSERT_EQ(bytes.size(), 62u + 5 * 4);
@@ -313,13 +319,7 @@ TEST(BmpReader, DamagedHeadersRaiseErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        pix::Image img;
-        try {
-            pix::readBmp(c.bytes.data(), c.bytes.size(), img);
-            ADD_FAILURE() << "no error";
-        } catch (const pix::Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        expectReadError(pix::readBmp, c.bytes, c.message);
     }
 }
 
@@ -327,18 +327,8 @@ TEST(BmpReader, DamagedHeadersRaiseErrors) {
 // sanitizer build checks that no byte outside the data is read.
 TEST(BmpReader, EveryPrefixOfEveryFixtureIsSafe) {
     for (const char* f : {"bmp_rgb24_v5.bmp", "bmp_rle8.bmp", "bmp_pal4.bmp", "bmp_bw1.bmp", "bmp_os2_pal.bmp",
-                          "bmp_rgb565.bmp", "bmp_alpha32.bmp"}) {
-        const std::vector<uint8_t> bytes = readFile(dataPath(f));
-        for (size_t n = 0; n <= bytes.size(); ++n) {
-            std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + n);  // exact size: overreads are caught
-            pix::Image img;
-            try {
-                pix::readBmp(cut.data(), cut.size(), img);
-                EXPECT_EQ(img.pixels.size(), img.stride() * size_t(img.height));
-            } catch (const pix::Error&) {
-            }
-        }
-    }
+                          "bmp_rgb565.bmp", "bmp_alpha32.bmp"})
+        expectEveryPrefixSafe(pix::readBmp, f);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ const GifCase kCases[] = {
 };
 
 TEST(GifReader, EveryVariantMatchesImageMagick) {
+    PIXTEST_NEEDS_TOOLS("convert");
     for (const GifCase& c : kCases) {
         SCOPED_TRACE(c.file);
         pix::Image img = readFixture(pix::readGif, c.file);

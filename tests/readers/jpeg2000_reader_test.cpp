@@ -25,6 +25,7 @@ const J2kCase kCases[] = {
 };
 
 TEST(Jpeg2000Reader, FilesAndCodeStreamsMatchImageMagick) {
+    PIXTEST_NEEDS_TOOLS("convert");
     for (const J2kCase& c : kCases) {
         SCOPED_TRACE(c.file);
         // Either extension's reader takes either kind: the content decides.

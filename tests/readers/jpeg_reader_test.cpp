@@ -67,6 +67,7 @@ TEST(JpegReader, ResolutionFromJfifDensity) {
 }
 
 TEST(JpegReader, SamplesPerPixelAndPixelsByColourSpace) {
+    PIXTEST_NEEDS_TOOLS("convert");
     TempDir dir;
     const struct {
         const char* args;
@@ -135,6 +136,7 @@ TEST(JpegReader, DamagedFiles) {
 }
 
 TEST(JpegReader, MetadataIsResetOnEveryLoadAndMarkersKept) {
+    PIXTEST_NEEDS_TOOLS("wrjpgcom");
     TempDir dir;
     pixtest::writeFile(dir / "plain.jpg", encodedPhoto());
     ASSERT_EQ(pixtest::run("wrjpgcom -comment 'hello there' '" + (dir / "plain.jpg") + "' > '" + (dir / "c.jpg") + "'"), 0);

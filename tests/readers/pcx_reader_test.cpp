@@ -27,6 +27,7 @@ struct PcxCase {
 };
 
 TEST(PcxReader, FixturesMatchImageMagick) {
+    PIXTEST_NEEDS_TOOLS("convert", "python3-PIL");
     const PcxCase cases[] = {
         {"pcx_rgb24.pcx", pix::Layout::Bgr24, 8, 3, 150, 75, false},
         {"pcx_pal8.pcx", pix::Layout::Bgr24, 8, 1, 0, 0, false},
@@ -54,6 +55,7 @@ TEST(PcxReader, FixturesMatchImageMagick) {
 }
 
 TEST(PcxReader, AlphaPlaneMatchesImageMagick) {
+    PIXTEST_NEEDS_TOOLS("convert");
     const std::string path = dataPath("pcx_alpha.pcx");
     const pix::Image img = readPath(pix::readPcx, path);
     std::string alpha;
@@ -114,6 +116,7 @@ Rgb8 magickDecodeOf(const std::vector<uint8_t>& bytes) {
 
 // 1 bit in 4 planes: the header's 16 colours, recorded as 4 bits, 1 sample.
 TEST(PcxReader, OneBitFourPlanesUsesHeaderPalette) {
+    PIXTEST_NEEDS_TOOLS("convert");
     const int w = 10, h = 3, bpl = 2;
     auto index = [](int x, int y) { return unsigned(y == 1 ? 15 - x % 16 : (x + 5 * y) % 16); };
     std::vector<uint8_t> raw;
@@ -140,6 +143,7 @@ TEST(PcxReader, OneBitFourPlanesUsesHeaderPalette) {
 
 // 2 and 4 bits in 1 plane, stored raw (encoding 0), with padded lines.
 TEST(PcxReader, PackedIndicesRawData) {
+    PIXTEST_NEEDS_TOOLS("convert");
     // 4 bits, 5 pixels: 0 1 2 3 4 / 15 14 13 12 11, 4 bytes a line.
     const std::vector<uint8_t> b4 = makePcx({.bits = 4, .xmax = 4, .ymax = 1, .bpl = 4, .encoding = 0, .palette = kEga},
                                             {0x01, 0x23, 0x40, 0, 0xFE, 0xDC, 0xB0, 0});
@@ -164,6 +168,7 @@ TEST(PcxReader, PackedIndicesRawData) {
 // The window may start anywhere: only its size counts. Horizontal
 // resolution 0 makes both directions take the default.
 TEST(PcxReader, WindowOffsetAndResolutionRules) {
+    PIXTEST_NEEDS_TOOLS("convert");
     std::vector<uint8_t> bytes = readFile(dataPath("pcx_pil_rgb.pcx"));
     const pix::Image plain = readBytes(pix::readPcx, bytes);
     auto set16 = [&](size_t at, int v) {
@@ -250,29 +255,13 @@ TEST(PcxReader, DamagedHeadersRaiseErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        pix::Image img;
-        try {
-            pix::readPcx(c.bytes.data(), c.bytes.size(), img);
-            ADD_FAILURE() << "no error";
-        } catch (const pix::Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        expectReadError(pix::readPcx, c.bytes, c.message);
     }
 }
 
 TEST(PcxReader, EveryPrefixOfEveryFixtureIsSafe) {
-    for (const char* f : {"pcx_rgb24.pcx", "pcx_pal8.pcx", "pcx_alpha.pcx", "pcx_pil_1.pcx"}) {
-        const std::vector<uint8_t> bytes = readFile(dataPath(f));
-        for (size_t n = 0; n <= bytes.size(); ++n) {
-            std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + n);
-            pix::Image img;
-            try {
-                pix::readPcx(cut.data(), cut.size(), img);
-                EXPECT_EQ(img.pixels.size(), img.stride() * size_t(img.height));
-            } catch (const pix::Error&) {
-            }
-        }
-    }
+    for (const char* f : {"pcx_rgb24.pcx", "pcx_pal8.pcx", "pcx_alpha.pcx", "pcx_pil_1.pcx"})
+        expectEveryPrefixSafe(pix::readPcx, f);
 }
 
 }  // namespace

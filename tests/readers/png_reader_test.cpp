@@ -35,6 +35,7 @@ const PngCase kCases[] = {
 };
 
 TEST(PngReader, EveryVariantMatchesImageMagick) {
+    PIXTEST_NEEDS_TOOLS("convert");
     for (const PngCase& c : kCases) {
         SCOPED_TRACE(c.file);
         pix::Image img = readFixture(pix::readPng, c.file);

@@ -36,6 +36,7 @@ const TiffCase kCases[] = {
 };
 
 TEST(TiffReader, EveryVariantMatchesImageMagick) {
+    PIXTEST_NEEDS_TOOLS("convert");
     for (const TiffCase& c : kCases) {
         SCOPED_TRACE(c.file);
         pix::Image img = readFixture(pix::readTiff, c.file);

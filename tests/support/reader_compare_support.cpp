@@ -1,11 +1,38 @@
 #include "support/reader_compare_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
+
+#include "image/error.h"
 
 namespace pixtest {
 
 pix::Image readPath(pix::ReadFn read, const std::string& path) { return readBytes(read, readFile(path)); }
+
+void expectReadError(pix::ReadFn read, const std::vector<uint8_t>& bytes, const std::string& message) {
+    pix::Image img;
+    try {
+        read(bytes.data(), bytes.size(), img);
+        ADD_FAILURE() << "no error";
+    } catch (const pix::Error& e) {
+        EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+}
+
+void expectEveryPrefixSafe(pix::ReadFn read, const std::string& fixture) {
+    const std::vector<uint8_t> bytes = readFile(dataPath(fixture));
+    for (size_t n = 0; n <= bytes.size(); ++n) {
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + ptrdiff_t(n));
+        pix::Image img;
+        try {
+            read(cut.data(), cut.size(), img);
+            EXPECT_EQ(img.pixels.size(), img.stride() * size_t(img.height)) << fixture << " cut at " << n;
+        } catch (const pix::Error&) {
+        }
+    }
+}
 
 Rgb8 decodeRgbWithPillow(const std::string& path) {
     Rgb8 out;

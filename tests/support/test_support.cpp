@@ -47,7 +47,32 @@ std::string readText(const std::string& path) {
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
-std::string dataPath(const std::string& name) { return std::string(PIXMARSH_TEST_DATA) + "/" + name; }
+std::string dataPath(const std::string& name) {
+    const std::string path = std::string(PIXMARSH_TEST_DATA) + "/" + name;
+    if (!std::filesystem::is_regular_file(path)) throw std::runtime_error("missing test fixture " + path);
+    return path;
+}
+
+std::string missingTools(std::initializer_list<const char*> tools) {
+    std::string missing;
+    for (const char* tool : tools) {
+        const std::string name = tool;
+        const std::string check = name == "python3-PIL" ? "/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1"
+                                                        : "command -v '" + name + "' >/dev/null 2>&1";
+        if (run(check) != 0) missing += (missing.empty() ? "" : " ") + name;
+    }
+    return missing;
+}
+
+TinyDisk::TinyDisk(const std::string& path, const std::string& size) : path_(path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    mounted_ = run("mount -t tmpfs -o size=" + size + " tmpfs '" + path + "' 2>/dev/null") == 0;
+}
+
+TinyDisk::~TinyDisk() {
+    if (mounted_) run("umount '" + path_ + "' 2>/dev/null");
+}
 
 int run(const std::string& command, std::string* out) {
     FILE* pipe = ::popen(command.c_str(), "r");

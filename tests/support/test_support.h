@@ -2,6 +2,7 @@
 // Helpers shared by the tests: temporary folders, files, small images and
 // running the independent tools (ImageMagick, libjpeg's djpeg, ...).
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,29 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readFile(const std::string& path);
 std::string readText(const std::string& path);
 bool exists(const std::string& path);
-std::string dataPath(const std::string& name);  // tests/data/<name>
+// tests/data/<name>; a fixture that is not there throws, so the test fails
+// saying which one.
+std::string dataPath(const std::string& name);
+
+// Tools the tests check against: "convert", "identify", "djpeg", "tiffinfo",
+// "opj_decompress", ... (looked up on PATH), and "python3-PIL" (Python with
+// Pillow). Returns the missing ones, blank-separated; empty when all are there.
+std::string missingTools(std::initializer_list<const char*> tools);
+
+// A small tmpfs that stands in for a full disk; mounting needs root, so a
+// test checks mounted() and skips without it. Unmounted on destruction.
+class TinyDisk {
+public:
+    explicit TinyDisk(const std::string& path, const std::string& size = "64k");
+    ~TinyDisk();
+    TinyDisk(const TinyDisk&) = delete;
+    TinyDisk& operator=(const TinyDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
 
 // Runs a shell command; returns its exit status and fills out with stdout.
 int run(const std::string& command, std::string* out = nullptr);
@@ -61,6 +84,12 @@ Rgb8 decodeWithMagick(const std::string& path);
 void writePpm(const pix::Image& img, const std::string& path);
 
 }  // namespace pixtest
+
+// Skips the test, naming what is missing, when an independent tool it checks
+// against is not installed (CI installs them all, so there it always runs).
+#define PIXTEST_NEEDS_TOOLS(...)                                                                \
+    if (const std::string missingTools_ = ::pixtest::missingTools({__VA_ARGS__}); !missingTools_.empty()) \
+    GTEST_SKIP() << "not installed: " << missingTools_
 
 #include "profile/engine_profile.h"
 

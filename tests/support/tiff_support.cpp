@@ -80,7 +80,8 @@ TiffData readTiff(const std::string& path) {
 }
 
 std::vector<uint8_t> libtiffStrip(const std::string& path, uint16_t compression, uint32_t width, uint16_t bits,
-                                  const std::vector<std::vector<uint8_t>>& rows) {
+                                  const std::vector<std::vector<uint8_t>>& rows, uint32_t t4Options,
+                                  float yResolution) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif) return {};
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
@@ -90,6 +91,15 @@ std::vector<uint8_t> libtiffStrip(const std::string& path, uint16_t compression,
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rows.size()));
+    if (compression == COMPRESSION_CCITTFAX3) {
+        TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, t4Options);
+        TIFFSetField(tif, TIFFTAG_FAXMODE, FAXMODE_NORTC);
+    }
+    if (yResolution > 0) {
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, yResolution);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, yResolution);
+    }
     for (uint32_t y = 0; y < rows.size(); ++y) {
         std::vector<uint8_t> row = rows[y];
         TIFFWriteScanline(tif, row.data(), y, 0);

@@ -31,8 +31,12 @@ TiffData readTiff(const std::string& path);
 // libtiff's own coding of one-sample rows (bits 1: packed, a set bit black;
 // bits 8: gray bytes): the raw strip its encoder writes with the given
 // compression, all rows in one strip.
+// For Group 3 (compression 3): t4Options as the tag holds them (1: 2-D
+// coding), no return-to-control after the last row, and the y resolution,
+// from which libtiff takes K (2-D rows in groups of 2, or 4 above 150).
 std::vector<uint8_t> libtiffStrip(const std::string& path, uint16_t compression, uint32_t width, uint16_t bits,
-                                  const std::vector<std::vector<uint8_t>>& rows);
+                                  const std::vector<std::vector<uint8_t>>& rows, uint32_t t4Options = 0,
+                                  float yResolution = 0);
 
 // Sample k of a packed row of b-bit samples (b = 1..8, most significant bits first).
 inline unsigned packedSample(const std::vector<uint8_t>& row, size_t k, unsigned b) {

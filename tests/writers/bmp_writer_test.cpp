@@ -74,6 +74,38 @@ TEST(BmpRle, PiecesOfOneTwoAndMore) {
     EXPECT_EQ(coded({7}, true), (std::vector<uint8_t>{1, 0x70, 0, 0}));
 }
 
+TEST(BmpRle, LongLiteralStretchesGoOutIn256PixelSteps) {
+    // 600 pixels without two equal neighbours: every 256 pending pixels are
+    // flushed as an absolute piece of 255 and a run of one; the last 88 form
+    // one absolute piece.
+    for (bool four : {false, true}) {
+        SCOPED_TRACE(four ? "RLE4" : "RLE8");
+        std::vector<uint8_t> row(600);
+        for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(four ? i % 16 : i * 7 % 251);
+        std::vector<uint8_t> expected;
+        auto absolute = [&](size_t from, size_t n) {
+            expected.insert(expected.end(), {0, uint8_t(n)});
+            size_t bytes = n;
+            if (four) {
+                bytes = (n + 1) / 2;
+                for (size_t k = 0; k < bytes; ++k)
+                    expected.push_back(uint8_t(row[from + 2 * k] << 4 | (2 * k + 1 < n ? row[from + 2 * k + 1] : 0)));
+            } else {
+                expected.insert(expected.end(), row.begin() + ptrdiff_t(from), row.begin() + ptrdiff_t(from + n));
+            }
+            if (bytes & 1) expected.push_back(0);
+        };
+        auto single = [&](size_t at) { expected.insert(expected.end(), {1, uint8_t(four ? row[at] << 4 : row[at])}); };
+        absolute(0, 255);
+        single(255);
+        absolute(256, 255);
+        single(511);
+        absolute(512, 88);
+        expected.insert(expected.end(), {0, 0});
+        EXPECT_EQ(coded(row, four), expected);
+    }
+}
+
 TEST(BmpRle, RandomRowsDecodeStrictly) {
     std::mt19937 rng(3);
     for (bool four : {false, true})
@@ -122,6 +154,7 @@ TEST(BmpWriter, Rle4FileOfTwoColours) {
 // every file (its RLE4 reader handles odd absolute pieces), Pillow all but
 // RLE4 (Pillow 9.4 misreads odd absolute pieces there).
 TEST(BmpWriter, DepthsDecodeInOtherPrograms) {
+    PIXTEST_NEEDS_TOOLS("convert", "python3-PIL");
     struct Case {
         int bits, samples, colours, bpp;
         uint8_t rle;
@@ -188,6 +221,7 @@ TEST(BmpWriter, AlphaStoredWhenAsked) {
 }
 
 TEST(BmpWriter, SmallAndLargeHeaders) {
+    PIXTEST_NEEDS_TOOLS("convert", "python3-PIL");
     TempDir dir;
     pix::Image img = withDepth(blockImage(20, 9, 6), 8, 1);
     img.params.bmp.rle = 1;
@@ -228,8 +262,8 @@ TEST(BmpWriter, FullDiskLeavesNoFile) {
 
     // A real full disk: a FileSink on a 64 KiB tmpfs (needs the right to mount).
     const std::string mnt = dir / "tiny";
-    run("mkdir -p '" + mnt + "'");
-    if (run("mount -t tmpfs -o size=64k tmpfs '" + mnt + "' 2>/dev/null") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const TinyDisk disk(mnt);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     std::string message;
     try {
         pix::saveImage(img, mnt + "/big.bmp");
@@ -238,7 +272,6 @@ TEST(BmpWriter, FullDiskLeavesNoFile) {
     }
     std::string listing;
     run("ls -A '" + mnt + "'", &listing);
-    run("umount '" + mnt + "'");
     EXPECT_NE(message.find("big.bmp"), std::string::npos) << message;
     EXPECT_EQ(listing, "");
 }

@@ -76,24 +76,30 @@ GiflibImage decodeWithGiflib(const std::vector<uint8_t>& bytes) {
 
 uint32_t rgbOf(const GifColorType& c) { return uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue; }
 
+// Screen, global table of 2^tableBits entries and image descriptor of a GIF
+// of w x h pixels, up to its code size byte.
+void putGifStart(pix::MemorySink& s, int w, int h, int tableBits) {
+    s.write("GIF89a", 6);
+    s.put16le(uint16_t(w));
+    s.put16le(uint16_t(h));
+    s.put8(uint8_t(0x80 | (tableBits - 1) << 4 | (tableBits - 1)));
+    s.put8(0);
+    s.put8(0);
+    for (int i = 0; i < (1 << tableBits); ++i) s.write("\x10\x20\x30", 3);
+    s.put8(0x2C);
+    s.put16le(0);
+    s.put16le(0);
+    s.put16le(uint16_t(w));
+    s.put16le(uint16_t(h));
+    s.put8(0);
+    s.put8(uint8_t(std::max(tableBits, 2)));
+}
+
 // The image data of a GIF with a code stream alone: the pixels go into a 1-row
 // image of the given code size through the encoder, and giflib decodes them.
 std::vector<uint8_t> gifOfIndexes(const std::vector<uint8_t>& indexes, int codeSize) {
     pix::MemorySink s;
-    s.write("GIF89a", 6);
-    s.put16le(uint16_t(indexes.size()));
-    s.put16le(1);
-    s.put8(uint8_t(0x80 | (codeSize - 1) << 4 | (codeSize - 1)));
-    s.put8(0);
-    s.put8(0);
-    for (int i = 0; i < (1 << codeSize); ++i) s.write("\x10\x20\x30", 3);
-    s.put8(0x2C);
-    s.put16le(0);
-    s.put16le(0);
-    s.put16le(uint16_t(indexes.size()));
-    s.put16le(1);
-    s.put8(0);
-    s.put8(uint8_t(std::max(codeSize, 2)));
+    putGifStart(s, int(indexes.size()), 1, codeSize);
     pix::GifRleEncoder enc(s, std::max(codeSize, 2));
     enc.add(indexes.data(), indexes.size());
     enc.finish();
@@ -217,6 +223,7 @@ TEST(GifWriter, PhotoAt256ColoursWithAlphaKeepsLastEntryTransparent) {
 }
 
 TEST(GifWriter, InterlacedRowsAndCommentsReadBackInOtherDecoders) {
+    PIXTEST_NEEDS_TOOLS("convert", "python3-PIL");
     TempDir dir;
     pix::Image img = withDepth(blockImage(30, 37, 12), 4, 1);
     img.params.gif.interlaced = true;
@@ -267,4 +274,87 @@ TEST(GifWriter, PhotoPixelsAreTheQuantisersColours) {
                               uint32_t(e.r) << 16 | uint32_t(e.g) << 8 | e.b);
                 }
         }
+}
+
+// The code stream byte for byte against the reference streams of
+// tests/data/make_gif_rle_streams.py, a second implementation of the
+// encoder's rules in Python. The streams are long enough to fill and clear
+// the table many times in every mode (single pixels, short, long and huge
+// runs), so the moment of each Clear, the code widths and the packing are
+// pinned.
+namespace {
+
+struct StreamCase {
+    const char* name;
+    int codeSize;  // the code size byte: 2 for 1-bit pixels
+    const char* kind;
+    size_t count;
+    uint32_t seed;
+};
+
+// The script's pixel generator: a 32-bit LCG, values below 2^bits, runs
+// whose lengths depend on the kind.
+std::vector<uint8_t> referencePixels(const StreamCase& c) {
+    const int bits = c.codeSize == 2 ? 1 : c.codeSize;
+    const uint32_t mask = (1u << bits) - 1;
+    uint32_t state = c.seed;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const std::string kind = c.kind;
+    std::vector<uint8_t> px;
+    while (px.size() < c.count) {
+        const uint8_t v = uint8_t(next() & mask);
+        size_t length = 1;
+        if (kind == "short") {
+            length = 1 + next() % 12;
+        } else if (kind == "long") {
+            length = 1 + next() % 3000;
+        } else if (kind == "mixed") {
+            const uint32_t r = next() % 100;
+            length = 1 + (r < 3 ? next() % 20000 : next() % 6);
+        } else if (kind == "huge") {
+            length = px.empty() ? 8400000 : 1 + next() % 6;
+        }
+        px.insert(px.end(), length, v);
+    }
+    px.resize(c.count);
+    return px;
+}
+
+// A GIF of 1000-pixel rows around a code stream (from after the code size byte).
+std::vector<uint8_t> gifAroundStream(const std::vector<uint8_t>& stream, int codeSize, size_t pixels) {
+    pix::MemorySink s;
+    putGifStart(s, 1000, int(pixels / 1000), codeSize == 2 ? 1 : codeSize);
+    s.write(stream.data(), stream.size());
+    s.put8(0x3B);
+    return s.bytes();
+}
+
+}  // namespace
+
+TEST(GifRleEncoder, StreamsEqualTheReferenceBytes) {
+    const StreamCase cases[] = {
+        {"noise2", 2, "noise", 3000, 1},   {"short2", 2, "short", 20000, 2},  {"long2", 2, "long", 200000, 3},
+        {"noise4", 4, "noise", 3000, 4},   {"short4", 4, "short", 30000, 5},  {"mixed4", 4, "mixed", 150000, 6},
+        {"noise8", 8, "noise", 3000, 7},   {"short8", 8, "short", 40000, 8},  {"mixed8", 8, "mixed", 200000, 9},
+        // A run past the most codes one run may use before the table is full.
+        {"huge2", 2, "huge", 8450000, 10}, {"huge8", 8, "huge", 8450000, 11},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> expected = readFile(dataPath(std::string("gif_rle_") + c.name + ".bin"));
+        const std::vector<uint8_t> px = referencePixels(c);
+        pix::MemorySink s;
+        pix::GifRleEncoder enc(s, c.codeSize);
+        enc.add(px.data(), px.size());
+        enc.finish();
+        ASSERT_EQ(s.bytes().size(), expected.size());
+        EXPECT_EQ(s.bytes(), expected);
+        // The reference itself is a stream of these pixels for giflib.
+        const GiflibImage g = decodeWithGiflib(gifAroundStream(expected, c.codeSize, c.count));
+        ASSERT_TRUE(g.ok);
+        EXPECT_EQ(g.raster, px);
+    }
 }

@@ -89,6 +89,7 @@ TEST(Jpeg2000Options, TranslationToOpenJpeg) {
 // components, precision and samples as OpenJPEG decodes them. Rate 1 keeps
 // every sample exact.
 TEST(Jpeg2000Writer, ComponentsAndPrecisionDecodeWithOpenJpeg) {
+    PIXTEST_NEEDS_TOOLS("opj_decompress", "opj_dump");
     struct Case {
         const char* name;
         int bits, samples;
@@ -134,6 +135,7 @@ TEST(Jpeg2000Writer, ComponentsAndPrecisionDecodeWithOpenJpeg) {
 }
 
 TEST(Jpeg2000Writer, RateShrinksTheStream) {
+    PIXTEST_NEEDS_TOOLS("opj_decompress", "opj_dump");
     pix::Image img = withDepth(photoImage(200, 150), 8, 3);
     img.params.jpeg2000.rate = 0.035;
     const std::vector<uint8_t> small = encode(pix::writeJ2k, img);
@@ -156,6 +158,7 @@ TEST(Jpeg2000Writer, FullDiskIsAnError) {
 }
 
 TEST(Jpeg2000Writer, FilesByExtension) {
+    PIXTEST_NEEDS_TOOLS("opj_decompress", "opj_dump");
     TempDir dir;
     pix::Image img = withDepth(photoImage(40, 30), 8, 3);
     img.params.jpeg2000.rate = 0.035;

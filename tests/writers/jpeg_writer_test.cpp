@@ -24,6 +24,7 @@ std::string identify(const std::string& format, const std::string& path) {
 }  // namespace
 
 TEST(JpegWriter, SettingsReachTheFile) {
+    PIXTEST_NEEDS_TOOLS("identify");
     TempDir dir;
     Image img = pixtest::photoImage(96, 64);
     img.params.jpeg.quality = 60;
@@ -43,6 +44,7 @@ TEST(JpegWriter, SettingsReachTheFile) {
 }
 
 TEST(JpegWriter, PixelsMatchTheReferenceEncoder) {
+    PIXTEST_NEEDS_TOOLS("cjpeg", "djpeg");
     // Same settings as cjpeg's defaults at quality 85: both decode to the same pixels.
     TempDir dir;
     Image img = pixtest::photoImage(120, 80);
@@ -58,6 +60,7 @@ TEST(JpegWriter, PixelsMatchTheReferenceEncoder) {
 }
 
 TEST(JpegWriter, MarkersAreCarriedOverButNotAdobe) {
+    PIXTEST_NEEDS_TOOLS("identify");
     TempDir dir;
     Image img = pixtest::photoImage(16, 16);
     img.params.jpeg.markers.push_back({JPEG_COM, {'h', 'i'}});
@@ -105,17 +108,11 @@ std::vector<int> markers(const std::vector<uint8_t>& b) {
     return out;
 }
 
-std::string identify(const std::string& path, const std::string& format) {
-    std::string out;
-    run("/usr/bin/identify -format '" + format + "' '" + path + "' 2>&1", &out);
-    return out;
-}
-
 }  // namespace markerorder
 
 TEST(JpegWriter, MarkerOrderOptimisedAndGray) {
+    PIXTEST_NEEDS_TOOLS("djpeg", "identify");
     using namespace pixtest;
-    using markerorder::identify;
     using markerorder::markers;
     TempDir dir;
     pix::Image img = photoImage(64, 48);
@@ -137,19 +134,19 @@ TEST(JpegWriter, MarkerOrderOptimisedAndGray) {
     EXPECT_EQ(std::count(m.begin(), m.end(), 0xEE), 0);
     EXPECT_EQ(std::count(m.begin(), m.end(), 0xC2), 1);  // progressive frame
     writeFile(dir / "s.jpg", b);
-    EXPECT_EQ(identify(dir / "s.jpg", "%[jpeg:sampling-factor] %x %y %Q %[interlace]"), "1x1,1x1,1x1 72 96 90 JPEG");
+    EXPECT_EQ(identify("%[jpeg:sampling-factor] %x %y %Q %[interlace]", dir / "s.jpg"), "1x1,1x1,1x1 72 96 90 JPEG");
     EXPECT_EQ(run("djpeg -fast '" + dir / "s.jpg" + "' > /dev/null 2>&1"), 0);
 
     // Defaults: baseline, 2x2 sampling, 300 dpi when a resolution is 0.
     pix::Image plain = photoImage(32, 32);
     plain.params.horizontalDpi = 0;
     writeFile(dir / "d.jpg", encode(pix::writeJpeg, plain));
-    EXPECT_EQ(identify(dir / "d.jpg", "%[jpeg:sampling-factor] %x %y %Q %[interlace]"), "2x2,1x1,1x1 300 300 80 None");
+    EXPECT_EQ(identify("%[jpeg:sampling-factor] %x %y %Q %[interlace]", dir / "d.jpg"), "2x2,1x1,1x1 300 300 80 None");
 
     // Gray colour space: one component.
     pix::Image gray = photoImage(32, 32);
     gray.params.jpeg.colourSpace = pix::JpegColourSpaceKind::Gray;
     writeFile(dir / "g.jpg", encode(pix::writeJpeg, gray));
-    EXPECT_EQ(identify(dir / "g.jpg", "%[channels]"), "gray");
+    EXPECT_EQ(identify("%[channels]", dir / "g.jpg"), "gray");
 }
 

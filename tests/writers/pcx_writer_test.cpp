@@ -31,6 +31,20 @@ TEST(PcxRle, RunsSinglesAndOddPad) {
     EXPECT_EQ(rle(long64), (std::vector<uint8_t>{0xFF, 0xFF, 0xC1, 0xFF}));  // 63 + 1
 }
 
+TEST(PcxRle, SingleBytesFromC0UpAreMarkedAsRunsOfOne) {
+    // A byte with its two top bits set would read as a count: from 0xC0 on,
+    // a single byte goes out as a run of one.
+    struct Case {
+        std::vector<uint8_t> line, coded;
+    };
+    const Case cases[] = {
+        {{0xBF, 0xBF}, {0xC2, 0xBF}},       {{0xBF, 0x00}, {0xBF, 0x00}},
+        {{0xC0, 0x00}, {0xC1, 0xC0, 0x00}}, {{0xC1, 0x3F}, {0xC1, 0xC1, 0x3F}},
+        {{0xFF, 0x01}, {0xC1, 0xFF, 0x01}}, {{0x00, 0xC0}, {0x00, 0xC1, 0xC0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rle(c.line), c.coded) << int(c.line[0]) << " " << int(c.line[1]);
+}
+
 TEST(PcxWriter, EightBitFileByteForByte) {
     // Three pixels: a line of 3 bytes, padded to 4.
     pix::Image img = withDepth(makeImage(3, 2, [](int x, int y) { return y ? 0x0000FFu : x == 2 ? 0x00FF00u : 0xFF0000u; }), 8, 1);
@@ -56,6 +70,7 @@ TEST(PcxWriter, EightBitFileByteForByte) {
 }
 
 TEST(PcxWriter, DepthsDecodeInOtherPrograms) {
+    PIXTEST_NEEDS_TOOLS("convert", "python3-PIL");
     struct Case {
         int bits, samples, planes, bitsPerPlane, colours;
     };

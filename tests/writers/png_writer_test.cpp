@@ -50,6 +50,7 @@ std::string pngcheck(const std::string& path) {
 }  // namespace
 
 TEST(PngWriter, DepthsAndAlphaDecodeWithLibpngPngcheckAndPillow) {
+    PIXTEST_NEEDS_TOOLS("pngcheck", "python3-PIL");
     struct Case {
         const char* name;
         int bits, samples;
@@ -140,6 +141,7 @@ TEST(PngWriter, DepthsAndAlphaDecodeWithLibpngPngcheckAndPillow) {
 }
 
 TEST(PngWriter, ChunksInterlaceFilterAndText) {
+    PIXTEST_NEEDS_TOOLS("pngcheck");
     TempDir dir;
     pix::Image img = withDepth(photoImage(50, 40), 8, 3);
     img.params.png.interlaced = true;
@@ -208,8 +210,8 @@ TEST(PngWriter, FullDiskIsAnErrorAndLeavesNoFile) {
 
     TempDir dir;
     const std::string mnt = dir / "tiny";
-    run("mkdir -p '" + mnt + "'");
-    if (run("mount -t tmpfs -o size=64k tmpfs '" + mnt + "' 2>/dev/null") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const TinyDisk disk(mnt);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     pix::Image noisy = withDepth(makeImage(400, 400, [](int x, int y) { return uint32_t(x * 2654435761u ^ y * 40503u); }), 8, 3);
     noisy.params.png.compressionLevel = 0;
     std::string message;
@@ -220,7 +222,6 @@ TEST(PngWriter, FullDiskIsAnErrorAndLeavesNoFile) {
     }
     std::string listing;
     run("ls -A '" + mnt + "'", &listing);
-    run("umount '" + mnt + "'");
     EXPECT_NE(message.find("big.png"), std::string::npos) << message;
     EXPECT_EQ(listing, "");
 }

@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 #include "support/tiff_support.h"
 #include "writers/packbits.h"
+#include "writers/tiff_lzw.h"
 #include "writers/writers.h"
 
 namespace {
@@ -127,6 +128,29 @@ TEST(TiffLzw, StreamEqualsLibtiffsOwnCoding) {
     }
 }
 
+TEST(TiffLzw, LastCodeWidensBeforeEoiAsLibtiffDoes) {
+    // A row whose neighbouring byte pairs are all different adds one table
+    // entry per byte (steps of 1, 3, 5, ... through all 256 values give every
+    // pair once), so its length sets the table at the end: after 254, 766 and
+    // 1790 bytes the decoder's entry for the last code widens EOI by a bit;
+    // from 3837 bytes on the table has restarted. (After exactly 3836 bytes
+    // the last code fills the table: libtiff 4.5 then sends a Clear before
+    // EOI, we send EOI in 12 bits; both decode alike.)
+    std::vector<uint8_t> row;
+    for (int step = 1; row.size() < 3900; step += 2)
+        for (int k = 0; k < 256; ++k) row.push_back(uint8_t(row.empty() ? 0 : row.back() + step));
+    pixtest::TempDir dir;
+    for (size_t n : {1, 2, 3, 253, 254, 255, 765, 766, 767, 1789, 1790, 1791, 3835, 3837, 3838, 3900}) {
+        std::vector<uint8_t> ours;
+        pix::TiffLzwEncoder lzw(ours);
+        lzw.beginStrip();
+        lzw.encode(row.data(), n);
+        lzw.endStrip();
+        const std::vector<uint8_t> prefix(row.begin(), row.begin() + ptrdiff_t(n));
+        EXPECT_EQ(ours, pixtest::libtiffStrip(dir / "theirs.tif", 5, uint32_t(n), 8, {prefix})) << n << " bytes";
+    }
+}
+
 // Black-and-white test pictures for the fax coders.
 pix::Image faxImage(int w, int h, unsigned seed) {
     std::mt19937 rng(seed);
@@ -158,6 +182,18 @@ void expectBilevelRows(const pix::Image& img, const pixtest::TiffData& d, bool b
         for (int x = 0; x < img.width; ++x)
             ASSERT_EQ(pixtest::packedSample(d.rows[y], x, 1), unsigned(bits.bits.bit(x, y) ^ blackIsOne))
                 << "pixel " << x << "," << y;
+}
+
+// The rows as libtiff's fax coders take them: packed, a set bit black.
+std::vector<std::vector<uint8_t>> faxRows(const pix::Image& img) {
+    const pix::BilevelImage bits = pix::bilevelFor(img);
+    std::vector<std::vector<uint8_t>> rows;
+    for (int y = 0; y < img.height; ++y) {
+        std::vector<uint8_t> row(bits.bits.row(y), bits.bits.row(y) + bits.bits.stride());
+        for (uint8_t& b : row) b = uint8_t(~b);
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 struct FaxCase {
@@ -200,13 +236,7 @@ TEST(TiffCcitt, HuffmanAndGroup4StripsEqualLibtiffsOwnCoding) {
         pix::Image img = faxImage(w, 60, unsigned(w));
         img.params.bitsPerSample = 1;
         img.params.samplesPerPixel = 1;
-        const pix::BilevelImage bits = pix::bilevelFor(img);
-        std::vector<std::vector<uint8_t>> rows;
-        for (int y = 0; y < img.height; ++y) {
-            std::vector<uint8_t> row(bits.bits.row(y), bits.bits.row(y) + bits.bits.stride());
-            for (uint8_t& b : row) b = uint8_t(~b);
-            rows.push_back(row);
-        }
+        const std::vector<std::vector<uint8_t>> rows = faxRows(img);
         for (const FaxCase& fax : {kFax[0], kFax[3]}) {
             img.params.tiff.compression = fax.code;
             const pixtest::TiffData d = roundTrip(img, dir / "ours.tif");
@@ -215,6 +245,58 @@ TEST(TiffCcitt, HuffmanAndGroup4StripsEqualLibtiffsOwnCoding) {
                 << fax.name;
         }
     }
+}
+
+// Our Group 3 strip ends with one EOL after the last row; libtiff, told to
+// write no return-to-control, stops after the row. Returns our strip without
+// that EOL, padded as libtiff pads (fill order 1), or nothing when it does not
+// end in an EOL.
+std::vector<uint8_t> withoutFinalEol(const std::vector<uint8_t>& strip) {
+    auto bit = [&](size_t i) { return (strip[i / 8] >> (7 - i % 8)) & 1; };
+    size_t last = strip.size() * 8;
+    while (last > 0 && !bit(last - 1)) --last;  // one past the EOL's 1
+    if (last < 12) return {};
+    const size_t keep = last - 12;
+    for (size_t i = keep; i < last - 1; ++i)
+        if (bit(i)) return {};
+    std::vector<uint8_t> out((keep + 7) / 8, 0);
+    for (size_t i = 0; i < keep; ++i)
+        if (bit(i)) out[i / 8] |= uint8_t(0x80 >> (i % 8));
+    return out;
+}
+
+TEST(TiffCcitt, Group3StripsEqualLibtiffsOwnCoding) {
+    // libtiff codes two-dimensional Group 3 in groups of K rows, the first
+    // one-dimensional (K is 2, or 4 above 150 lines per inch); ours codes
+    // only a strip's first row one-dimensional, so 2- and 4-row images give
+    // the same rows: EOL, the 1-D/2-D tag bit and the codes of each.
+    struct Group3Case {
+        const char* name;
+        uint8_t code;
+        uint32_t t4Options;
+        int height;
+        float yResolution;
+    };
+    const Group3Case cases[] = {
+        {"1-D", pix::kTiffG3OneD, 0, 1, 0},   {"1-D", pix::kTiffG3OneD, 0, 37, 0},
+        {"2-D, K 2", pix::kTiffG3, 1, 2, 0},  {"2-D, K 4", pix::kTiffG3, 1, 4, 200},
+    };
+    pixtest::TempDir dir;
+    for (const Group3Case& c : cases)
+        for (int w : {1, 5, 8, 33, 203, 1800, 3000}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.height) + " rows of " + std::to_string(w));
+            pix::Image img = faxImage(w, c.height, unsigned(w + c.height));
+            img.params.bitsPerSample = 1;
+            img.params.samplesPerPixel = 1;
+            img.params.tiff.compression = c.code;
+            const std::vector<std::vector<uint8_t>> rows = faxRows(img);
+            const pixtest::TiffData d = roundTrip(img, dir / "ours.tif");
+            ASSERT_EQ(d.rawStrips.size(), 1u);
+            const std::vector<uint8_t> theirs =
+                pixtest::libtiffStrip(dir / "theirs.tif", 3, uint32_t(w), 1, rows, c.t4Options, c.yResolution);
+            ASSERT_FALSE(theirs.empty());
+            EXPECT_EQ(withoutFinalEol(d.rawStrips[0]), theirs);
+        }
 }
 
 TEST(TiffCcitt, LongRunsAndSeveralStrips) {

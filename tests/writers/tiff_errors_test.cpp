@@ -40,26 +40,9 @@ TEST(TiffErrors, SinkFailureAtAnyPointIsAnError) {
     }
 }
 
-// A small tmpfs stands in for a full disk (needs root; skipped otherwise).
-class TinyDisk {
-public:
-    explicit TinyDisk(const std::string& path) : path_(path) {
-        std::filesystem::create_directory(path);
-        mounted_ = pixtest::run("mount -t tmpfs -o size=64k tmpfs '" + path + "' 2>/dev/null") == 0;
-    }
-    ~TinyDisk() {
-        if (mounted_) pixtest::run("umount '" + path_ + "' 2>/dev/null");
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    std::string path_;
-    bool mounted_ = false;
-};
-
 TEST(TiffErrors, FullDiskLeavesNoPartialFile) {
     pixtest::TempDir dir;
-    TinyDisk disk(dir / "disk");
+    pixtest::TinyDisk disk(dir / "disk");
     if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     const std::string target = dir / "disk/out.tif";
     pixtest::writeFile(target, std::string("old"));

@@ -56,6 +56,7 @@ std::vector<uint8_t> writeToMemory(const pix::Image& img) {
 }
 
 TEST(TiffLayout, EntriesOffsetsAndOrderOfOutOfLineValues) {
+    PIXTEST_NEEDS_TOOLS("tiffdump");
     pix::Image img = pixtest::makeImage(21, 9, [](int x, int y) { return uint32_t(x * 11 + y * 1000); });
     pix::EncodingParams& p = img.params;
     p.tiff.compression = pix::kTiffPackBits;

@@ -165,6 +165,7 @@ void checkCase(const Depth& depth, const Compression& comp, bool gray) {
 }
 
 TEST(TiffMatrix, EveryDepthWithEveryCompression) {
+    PIXTEST_NEEDS_TOOLS("tiffinfo");
     for (const Depth& depth : kDepths)
         for (const Compression& comp : kCompressions)
             for (bool gray : {false, true}) checkCase(depth, comp, gray);
