@@ -57,7 +57,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
 
 const char* const kFolderDialogTitle = "Search For Files in Directory";
-const char* const kProductInfo = "Pixmarsh Version 1.43 - the unattended bulk image converter";
+const char* const kProductInfo = "Pixmarsh " PIXMARSH_VERSION_TEXT " - the unattended bulk image converter";
 
 QComboBox* makeList(QWidget* parent, const char* name, const QStringList& items, const QString& initial) {
     auto* box = new QComboBox(parent);

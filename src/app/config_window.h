@@ -36,7 +36,7 @@ class AboutDialog;
 class RunStatus;
 
 inline constexpr const char* kAppTitle = "Pixmarsh";
-inline constexpr const char* kVersionText = "Version 1.43";
+inline constexpr const char* kVersionText = PIXMARSH_VERSION_TEXT;
 
 // Where the window finds its files and what the desktop offers.
 struct FormEnvironment {
