@@ -34,8 +34,9 @@ namespace {
 constexpr const char* kPhotoSource = "/usr/share/backgrounds/mate/nature";
 
 struct Measure {
-    double seconds = 1e9;  // best wall-clock time
-    long peakKb = 0;       // largest resident set of the command (and its threads)
+    double seconds = 1e9;     // best wall-clock time
+    double cpuSeconds = 1e9;  // best user + system time: steadier on a shared machine
+    long peakKb = 0;          // largest resident set of the command (and its threads)
 };
 
 // Runs argv with its output to /dev/null; the child's own resource use comes
@@ -44,6 +45,7 @@ Measure runCommand(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::fflush(nullptr);  // the child must not write this program's buffered lines again
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -57,6 +59,8 @@ Measure runCommand(const std::vector<std::string>& argv) {
     Measure m;
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     m.peakKb = usage.ru_maxrss;
+    m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "command failed: %s ...\n", argv[0].c_str());
         std::exit(1);
@@ -163,6 +167,7 @@ int main(int argc, char** argv) {
             fs::create_directories(t.outFolder);
             const Measure m = runCommand(t.argv);
             t.best.seconds = std::min(t.best.seconds, m.seconds);
+            t.best.cpuSeconds = std::min(t.best.cpuSeconds, m.cpuSeconds);
             t.best.peakKb = std::max(t.best.peakKb, m.peakKb);
             if (filesIn(t.outFolder) != files.size()) {
                 std::fprintf(stderr, "%s wrote %zu files, not %zu\n", t.name.c_str(), filesIn(t.outFolder),
@@ -172,14 +177,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    const double vipsTime = tools[2].best.seconds, mogrifyTime = tools[3].best.seconds;
-    std::printf("%-28s %9s %12s %12s %10s\n", "command", "seconds", "/ vips", "/ mogrify", "peak MB");
+    const Measure vipsBest = tools[2].best, magick = tools[3].best;
+    std::printf("%-28s %8s %8s %9s %8s %9s %8s\n", "command", "wall s", "/ vips", "/ mogrify", "cpu s", "cpu/mogr",
+                "peak MB");
     for (const Tool& t : tools)
-        std::printf("%-28s %9.3f %12.2f %12.2f %10.1f\n", t.name.c_str(), t.best.seconds, t.best.seconds / vipsTime,
-                    t.best.seconds / mogrifyTime, double(t.best.peakKb) / 1024);
+        std::printf("%-28s %8.3f %8.2f %9.2f %8.3f %9.2f %8.1f\n", t.name.c_str(), t.best.seconds,
+                    t.best.seconds / vipsBest.seconds, t.best.seconds / magick.seconds, t.best.cpuSeconds,
+                    t.best.cpuSeconds / magick.cpuSeconds, double(t.best.peakKb) / 1024);
     const double ours = tools[1].best.seconds;
-    std::printf("default jobs: %.2f of vipsthumbnail's time (target at most %.3f), %.2f of mogrify's (target at most "
-                "%.3f)\n",
-                ours / vipsTime, 1 / 1.6, ours / mogrifyTime, 1 / 5.0);
+    std::printf("default jobs, wall clock: %.2f of vipsthumbnail's time (target at most %.3f), %.2f of mogrify's "
+                "(target at most %.3f)\n",
+                ours / vipsBest.seconds, 1 / 1.6, ours / magick.seconds, 1 / 5.0);
     return 0;
 }
