@@ -183,6 +183,18 @@ std::string timestamp() {
     return buf;
 }
 
+// watch's line before and after each run; with --json an object, so that
+// the output stays one JSON object per line.
+void watchLine(pix::ReportStyle style, const std::string& event, const std::string& detail) {
+    if (style == pix::ReportStyle::Quiet) return;
+    if (style == pix::ReportStyle::Json)
+        std::printf("{\"watch\":%s,\"time\":%s%s}\n", pix::jsonString(event).c_str(), pix::jsonString(timestamp()).c_str(),
+                    detail.empty() ? "" : (",\"detail\":" + pix::jsonString(detail)).c_str());
+    else
+        std::printf("%s %s%s\n", timestamp().c_str(), event.c_str(), detail.empty() ? "" : (" " + detail).c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,18 +242,16 @@ int main(int argc, char** argv) {
     }
     int minutes = 60;
     while (!stopSignal) {
-        if (opt.style != pix::ReportStyle::Quiet) std::printf("%s run starts\n", timestamp().c_str());
-        std::fflush(stdout);
+        watchLine(opt.style, "run starts", "");
         const int status = runOnce(opt, engine, listed);
         if (stopSignal) return status == 0 ? 0 : status;
         if (const std::optional<int> m = intervalMinutes(opt.profile, why))
             minutes = *m;
         else
             std::fprintf(stderr, "warning: %s; the interval stays %d minute(s)\n", why.c_str(), minutes);
-        if (opt.style != pix::ReportStyle::Quiet)
-            std::printf("%s run ended (%s); next run in %d minute(s)\n", timestamp().c_str(),
-                        status == 0 ? "ok" : "failed", minutes);
-        std::fflush(stdout);
+        watchLine(opt.style, "run ended",
+                  std::string(status == 0 ? "(ok)" : "(failed)") + "; next run in " + std::to_string(minutes) +
+                      " minute(s)");
         sleepUntilNextRun(60L * minutes);
     }
     return 0;

@@ -279,4 +279,12 @@ TEST(Cli, WatchPrintsATimestampedLinePerRunAndChecksTheInterval) {
     }
     EXPECT_EQ(starts, 1) << o.out;
     EXPECT_EQ(ends, 1) << o.out;
+
+    // With --json the watch's own lines are JSON objects too.
+    const clitest::Outcome json = runSplit(cli() + " watch --json --profile " + (dir / "p.ini") +
+                                           " & pid=$!; sleep 1; kill -TERM $pid; wait $pid");
+    const std::string fields = clitest::jsonFields(json.out, {"watch", "summary"});
+    EXPECT_EQ(fields, "watch=\"run starts\"\tsummary missing\nwatch missing\tsummary=true\n"
+                      "watch=\"run ended\"\tsummary missing\n")
+        << json.out;
 }
