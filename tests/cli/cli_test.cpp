@@ -219,10 +219,12 @@ TEST(Cli, JsonPrintsOneObjectPerFileAndOneSummary) {
     std::filesystem::remove(odd);
     const clitest::Outcome ended = runSplit(f.run("--json --jobs 1"));
     EXPECT_EQ(ended.status, 1);
-    const std::string endedFields = clitest::jsonFields(ended.out, {"input", "status", "summary", "ending"});
+    const std::string endedFields =
+        clitest::jsonFields(ended.out, {"input", "status", "summary", "failed", "ending"});
     const std::string broken = "input=\"" + (f.dir / "in/broken.jpg") + "\"\tstatus=\"failed\"";
     EXPECT_NE(endedFields.find(broken), std::string::npos) << endedFields;
-    EXPECT_NE(endedFields.find("summary=true\tending=\"ended by an error\"\n"), std::string::npos) << endedFields;
+    EXPECT_NE(endedFields.find("summary=true\tfailed=1\tending=\"ended by an error\"\n"), std::string::npos)
+        << endedFields;
     EXPECT_EQ(endedFields.find("INVALID"), std::string::npos) << endedFields;
 }
 
