@@ -62,17 +62,18 @@ TEST(StopSignal, FilesInHandFinishAndTheRestAreLeft) {
 TEST(StopSignal, AFileTooLongInHandIsAbandonedWithoutItsTemporaryFile) {
     TempDir dir;
     std::filesystem::create_directories(dir / "in");
-    clitest::makePhoto(dir / "in/big.jpg", 3000, 2000);
-    // A large PNG at the slowest compression: its writing takes longer
-    // than the grace a stopped run gives the files in hand.
-    clitest::writeProfile(dir / "p.ini", {"directory=\"" + (dir / "in") + "\"", "imageformat=\"png\"",
-                                          "quality=\"0\"", "resizemethod=\"2x\"", "savein=\"" + (dir / "out") + "/\""});
+    clitest::makePhoto(dir / "in/big.jpg", 2000, 1500);
+    // A 12-megapixel JPEG 2000: its encoding, with the temporary file open,
+    // takes seconds, far longer than the grace a stopped run gives the files
+    // in hand.
+    clitest::writeProfile(dir / "p.ini", {"directory=\"" + (dir / "in") + "\"", "imageformat=\"jpg2000\"",
+                                          "quality=\"50\"", "resizemethod=\"2x\"", "savein=\"" + (dir / "out") + "/\""});
     const clitest::Outcome o = clitest::runSplit(
         signalWhen(cli() + " run --json --profile " + (dir / "p.ini") + " > " + (dir / "report"),
                    "ls -a " + (dir / "out") + " 2>/dev/null | grep -q '^.pixmarsh-'", "TERM"));
     EXPECT_NE(o.err.find("status=143"), std::string::npos) << o.err;
     EXPECT_TRUE(clitest::temporaryFiles(dir / "out").empty());
-    EXPECT_FALSE(pixtest::exists(dir / "out/big.png"));
+    EXPECT_FALSE(pixtest::exists(dir / "out/big.jp2"));
     const std::string fields = clitest::jsonFields(pixtest::readText(dir / "report"), {"summary", "written", "ending"});
     EXPECT_NE(fields.find("summary=true\twritten=0\tending=\"stopped early by a signal"), std::string::npos) << fields;
     EXPECT_TRUE(pixtest::exists(dir / "in/big.jpg"));
