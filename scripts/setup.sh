@@ -16,6 +16,8 @@ packages=(
   # independent decoders and encoders used by tests, fixtures and benchmarks
   imagemagick libtiff-tools libjpeg-turbo-progs libopenjp2-tools giflib-tools
   python3 python3-pil python3-numpy pngcheck liblcms2-utils
+  # the folder benchmark: real photographs and the reference thumbnailer
+  mate-backgrounds libvips-tools
   # screenshots of the window
   xvfb xauth x11-apps openbox
   # Debian package (CPack: dpkg-shlibdeps, file) and validators of the installed files

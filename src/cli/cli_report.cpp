@@ -40,7 +40,12 @@ std::string jsonString(const std::string& text) {
     return out + "\"";
 }
 
+namespace {
+std::string jsonSize(int64_t bytes) { return bytes < 0 ? "null" : std::to_string(bytes); }
+}  // namespace
+
 void CliReport::fileStarted(size_t index, size_t count, const std::string& path) {
+    std::lock_guard lock(mutex_);
     index_ = index;
     count_ = count;
     current_ = path;
@@ -50,44 +55,62 @@ void CliReport::fileLine(const std::string& path, const char* status, const std:
                          int64_t outSize, const std::string& road, const std::string& message) {
     if (style_ != ReportStyle::Json) return;
     std::fprintf(out_,
-                 "{\"index\":%zu,\"count\":%zu,\"input\":%s,\"output\":%s,\"inputBytes\":%lld,\"outputBytes\":%lld,"
+                 "{\"index\":%zu,\"count\":%zu,\"input\":%s,\"output\":%s,\"inputBytes\":%s,\"outputBytes\":%s,"
                  "\"road\":%s,\"status\":\"%s\",\"message\":%s}\n",
                  index_ + 1, count_, jsonString(path).c_str(), output.empty() ? "null" : jsonString(output).c_str(),
-                 static_cast<long long>(inSize), static_cast<long long>(outSize),
-                 road.empty() ? "null" : jsonString(road).c_str(), status,
-                 message.empty() ? "null" : jsonString(message).c_str());
+                 jsonSize(inSize).c_str(), jsonSize(outSize).c_str(), road.empty() ? "null" : jsonString(road).c_str(),
+                 status, message.empty() ? "null" : jsonString(message).c_str());
     std::fflush(out_);
 }
 
 void CliReport::fileSkipped(const std::string& path, const std::string& reason) {
+    std::lock_guard lock(mutex_);
+    ++skipped_;
     fileLine(path, "skipped", "", -1, -1, "", reason);
     if (style_ == ReportStyle::Lines)
         std::fprintf(out_, "%zu/%zu %s: skipped (%s)\n", index_ + 1, count_, printableName(path).c_str(),
                      printableName(reason).c_str());
+    std::fflush(out_);
 }
 
 void CliReport::fileWritten(const std::string& input, const std::string& output, int64_t inSize, int64_t outSize,
                             const std::string& road) {
+    std::lock_guard lock(mutex_);
+    ++written_;
     if (inSize > 0) bytesIn_ += inSize;
     if (outSize > 0) bytesOut_ += outSize;
     fileLine(input, "written", output, inSize, outSize, road, "");
     if (style_ == ReportStyle::Lines)
         std::fprintf(out_, "%zu/%zu %s -> %s (%lld bytes, %s)\n", index_ + 1, count_, printableName(input).c_str(),
                      printableName(output).c_str(), static_cast<long long>(outSize), road.c_str());
+    // A script reading the lines sees each file as it is done.
+    std::fflush(out_);
 }
 
 void CliReport::fileNotWritten(const std::string& input, const std::string& output) {
+    std::lock_guard lock(mutex_);
+    ++skipped_;
     fileLine(input, "not written", output, -1, -1, "", "no writer for the output's extension");
     if (style_ == ReportStyle::Lines)
         std::fprintf(out_, "%zu/%zu %s: no output (no writer for %s)\n", index_ + 1, count_,
                      printableName(input).c_str(), printableName(output).c_str());
+    std::fflush(out_);
+}
+
+void CliReport::errorLine(const std::string& input, const std::string& message) {
+    if (!input.empty())
+        std::fprintf(err_, "%zu/%zu %s: error: %s\n", index_ + 1, count_, printableName(input).c_str(),
+                     printableName(message).c_str());
+    else
+        std::fprintf(err_, "error: %s\n", printableName(message).c_str());
+    std::fflush(err_);
 }
 
 void CliReport::fileFailed(const std::string& path, const std::string& message) {
+    std::lock_guard lock(mutex_);
+    ++failed_;
     fileLine(path, "failed", "", -1, -1, "", message);
-    if (style_ != ReportStyle::Json)
-        std::fprintf(err_, "%zu/%zu %s: error: %s\n", index_ + 1, count_, printableName(path).c_str(),
-                     printableName(message).c_str());
+    errorLine(path, message);
 }
 
 void CliReport::fileWarning(const std::string& path, const std::string& message) {
@@ -95,14 +118,35 @@ void CliReport::fileWarning(const std::string& path, const std::string& message)
 }
 
 void CliReport::warning(const std::string& message) {
+    std::lock_guard lock(mutex_);
     if (style_ == ReportStyle::Quiet) return;
-    if (style_ == ReportStyle::Json)
+    if (style_ == ReportStyle::Json) {
         std::fprintf(out_, "{\"warning\":%s}\n", jsonString(message).c_str());
-    else
-        std::fprintf(err_, "warning: %s\n", printableName(message).c_str());
+        std::fflush(out_);
+    }
+    std::fprintf(err_, "warning: %s\n", printableName(message).c_str());
+}
+
+RunCounts CliReport::tally() const {
+    std::lock_guard lock(mutex_);
+    RunCounts counts;
+    counts.files = count_;
+    counts.written = written_;
+    counts.skipped = skipped_;
+    counts.failed = failed_;
+    return counts;
+}
+
+void CliReport::printAbandonedSummary(const std::string& ending, std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (!lock.try_lock_for(wait)) return;
+    printSummary(tally(), ending);
 }
 
 void CliReport::printSummary(const RunCounts& counts, const std::string& ending) {
+    std::lock_guard lock(mutex_);
+    if (summaryPrinted_) return;
+    summaryPrinted_ = true;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     if (style_ == ReportStyle::Json) {
         std::fprintf(out_,
@@ -126,16 +170,21 @@ void CliReport::printSummary(const RunCounts& counts, const std::string& ending)
 }
 
 void CliReport::printError(const std::string& message) {
+    std::lock_guard lock(mutex_);
     if (style_ == ReportStyle::Json) {
-        std::fprintf(out_, "{\"error\":%s,\"input\":%s}\n", jsonString(message).c_str(),
-                     current_.empty() ? "null" : jsonString(current_).c_str());
+        // The file that ended the run gets its object like every other file.
+        if (!current_.empty())
+            fileLine(current_, "failed", "", -1, -1, "", message);
+        else
+            std::fprintf(out_, "{\"error\":%s}\n", jsonString(message).c_str());
         std::fflush(out_);
     }
-    if (!current_.empty())
-        std::fprintf(err_, "%zu/%zu %s: error: %s\n", index_ + 1, count_, printableName(current_).c_str(),
-                     printableName(message).c_str());
-    else
-        std::fprintf(err_, "error: %s\n", printableName(message).c_str());
+    errorLine(current_, message);
+}
+
+void CliReport::printRunError(const std::string& message) {
+    std::lock_guard lock(mutex_);
+    errorLine("", message);
 }
 
 }  // namespace pix

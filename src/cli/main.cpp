@@ -19,6 +19,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
+#include "cli/own_temp_files.h"
 #include "engine/file_helpers.h"
 #include "engine/library_versions.h"
 #include "engine/processed_record.h"
@@ -48,10 +49,11 @@ struct QuietView : pix::SchedulerView {
 // process ends promptly.
 constexpr auto kStopGrace = std::chrono::milliseconds(1500);
 
-// Ends the process when a stop signal is not followed by the run's end in time.
+// Ends the process when a stop signal is not followed by the run's end in
+// time: the outputs in hand are removed, the summary says what was done.
 class StopWatchdog {
 public:
-    StopWatchdog() : thread_([this] { watch(); }) {}
+    explicit StopWatchdog(pix::CliReport& report) : report_(report), thread_([this] { watch(); }) {}
     ~StopWatchdog() {
         finished_ = true;
         thread_.join();
@@ -63,13 +65,16 @@ private:
         const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
         while (!finished_) {
             if (std::chrono::steady_clock::now() > deadline) {
-                static const char msg[] = "pixmarsh-cli: stopped by a signal; the files in hand were abandoned\n";
-                [[maybe_unused]] const ssize_t n = ::write(2, msg, sizeof msg - 1);
+                pix::removeOwnTemporaryFiles();
+                report_.printAbandonedSummary("stopped early by a signal; the files in hand were abandoned",
+                                              std::chrono::milliseconds(200));
+                std::fflush(nullptr);
                 std::_Exit(signalStatus());
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
+    pix::CliReport& report_;
     std::atomic<bool> finished_{false};
     std::thread thread_;
 };
@@ -135,7 +140,7 @@ int runOnce(const pix::CliOptions& opt, pix::BatchEngine& engine, const std::vec
     source.files = files;
     source.shard = opt.shard;
     source.shards = opt.shards;
-    StopWatchdog watchdog;
+    StopWatchdog watchdog(report);
     try {
         const bool recursive = recursiveFlag(opt.profile);
         const pix::ScanRunResult result =
@@ -147,7 +152,19 @@ int runOnce(const pix::CliOptions& opt, pix::BatchEngine& engine, const std::vec
         report.printSummary(result.counts, "done");
         return 0;
     } catch (const std::exception& e) {
-        report.printError(e.what());
+        pix::RunCounts counts = report.tally();
+        // Files that failed in a run that went on were reported one by one;
+        // the closing error only counts them.
+        const bool wentOn = counts.failed > 0;
+        if (wentOn) {
+            report.printRunError(e.what());
+        } else {
+            report.printError(e.what());
+            if (counts.files > 0) ++counts.failed;
+        }
+        report.printSummary(counts, stopSignal ? "stopped early by a signal"
+                                    : wentOn   ? "every file tried, not all converted"
+                                               : "ended by an error");
         return stopSignal ? signalStatus() : 1;
     }
 }
@@ -164,6 +181,18 @@ std::string timestamp() {
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
     return buf;
+}
+
+// watch's line before and after each run; with --json an object, so that
+// the output stays one JSON object per line.
+void watchLine(pix::ReportStyle style, const std::string& event, const std::string& detail) {
+    if (style == pix::ReportStyle::Quiet) return;
+    if (style == pix::ReportStyle::Json)
+        std::printf("{\"watch\":%s,\"time\":%s%s}\n", pix::jsonString(event).c_str(), pix::jsonString(timestamp()).c_str(),
+                    detail.empty() ? "" : (",\"detail\":" + pix::jsonString(detail)).c_str());
+    else
+        std::printf("%s %s%s\n", timestamp().c_str(), event.c_str(), detail.empty() ? "" : (" " + detail).c_str());
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -213,18 +242,16 @@ int main(int argc, char** argv) {
     }
     int minutes = 60;
     while (!stopSignal) {
-        if (opt.style != pix::ReportStyle::Quiet) std::printf("%s run starts\n", timestamp().c_str());
-        std::fflush(stdout);
+        watchLine(opt.style, "run starts", "");
         const int status = runOnce(opt, engine, listed);
         if (stopSignal) return status == 0 ? 0 : status;
         if (const std::optional<int> m = intervalMinutes(opt.profile, why))
             minutes = *m;
         else
             std::fprintf(stderr, "warning: %s; the interval stays %d minute(s)\n", why.c_str(), minutes);
-        if (opt.style != pix::ReportStyle::Quiet)
-            std::printf("%s run ended (%s); next run in %d minute(s)\n", timestamp().c_str(),
-                        status == 0 ? "ok" : "failed", minutes);
-        std::fflush(stdout);
+        watchLine(opt.style, "run ended",
+                  std::string(status == 0 ? "(ok)" : "(failed)") + "; next run in " + std::to_string(minutes) +
+                      " minute(s)");
         sleepUntilNextRun(60L * minutes);
     }
     return 0;

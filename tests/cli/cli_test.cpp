@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <sstream>
 
+#include "cli/cli_support.h"
 #include "support/test_support.h"
 #include "writers/writers.h"
 
@@ -70,4 +73,220 @@ TEST(Cli, WatchEndsOnSigterm) {
     EXPECT_EQ(pixtest::run(cmd, &out), 0);
     EXPECT_NE(out.find("next run in 5 minute(s)"), std::string::npos) << out;
     EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+}
+
+namespace {
+using clitest::runSplit;
+using clitest::shellQuoted;
+
+// A folder with a file that is written, one that is skipped (too small) and
+// one that fails, and a profile converting it to PNG.
+struct MixedFolder {
+    TempDir dir;
+    std::string profile = dir / "p.ini";
+    MixedFolder() {
+        std::filesystem::create_directories(dir / "in");
+        makeJpeg(dir / "in/good.jpg", 40, 30);
+        makeJpeg(dir / "in/tiny.jpg", 2, 2);
+        pixtest::writeFile(dir / "in/broken.jpg", std::string("not a jpeg"));
+        clitest::writeProfile(profile, {"directory=\"" + (dir / "in") + "\"", "savein=\"" + (dir / "out/") + "\"",
+                                        "imageformat=\"png\""});
+    }
+    std::string run(const std::string& options) const {
+        return cli() + " run --profile " + shellQuoted(profile) + " " + options;
+    }
+};
+}  // namespace
+
+TEST(Cli, AnExplicitProfileThatCannotBeReadIsAnErrorNamingIt) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "a folder.ini");
+    pixtest::writeFile(dir / "plain", "x");
+    // Nothing may run instead: a default.ini-less program folder would be scanned.
+    for (const std::string& profile :
+         {dir / "missing.ini", dir / "a folder.ini", dir / "plain/under-a-file.ini", dir / "dangling.ini"}) {
+        if (profile == dir / "dangling.ini") std::filesystem::create_symlink(dir / "nowhere", profile);
+        for (const std::string& form : {"--profile " + shellQuoted(profile), "--profile=" + shellQuoted(profile)}) {
+            const clitest::Outcome o = runSplit(cli() + " run " + form);
+            EXPECT_EQ(o.status, 2) << form;
+            EXPECT_NE(o.err.find(profile), std::string::npos) << o.err;
+            EXPECT_EQ(o.out, "") << form;
+        }
+    }
+    EXPECT_EQ(runSplit(cli() + " run --profile=").status, 2);
+    EXPECT_EQ(runSplit(cli() + " run --profile").status, 2);
+    EXPECT_EQ(runSplit(cli() + " watch --profile " + shellQuoted(dir / "missing.ini")).status, 2);
+}
+
+TEST(Cli, ProfileWithEqualsSignRunsTheSameAsWithASpace) {
+    MixedFolder f;
+    std::filesystem::remove(f.dir / "in/broken.jpg");
+    const clitest::Outcome spaced = runSplit(cli() + " run --profile " + shellQuoted(f.profile));
+    const auto first = clitest::folderBytes(f.dir / "out");
+    std::filesystem::remove_all(f.dir / "out");
+    const clitest::Outcome joined = runSplit(cli() + " run --profile=" + shellQuoted(f.profile));
+    EXPECT_EQ(spaced.status, 0);
+    EXPECT_EQ(joined.status, 0);
+    EXPECT_EQ(first.size(), 1u);
+    EXPECT_EQ(clitest::folderBytes(f.dir / "out"), first);
+    EXPECT_EQ(spaced.out.substr(0, spaced.out.find("bytes out")), joined.out.substr(0, joined.out.find("bytes out")));
+}
+
+TEST(Cli, FileLinesAndSummaryGoToStandardOutputErrorsToStandardError) {
+    MixedFolder f;
+    const clitest::Outcome o = runSplit(f.run("--keep-going --jobs 2"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find((f.dir / "in/good.jpg") + " -> " + (f.dir / "out/good.png")), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find((f.dir / "in/tiny.jpg") + ": skipped"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("3 file(s) found, 1 written, 1 skipped, 1 failed"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("error"), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find((f.dir / "in/broken.jpg") + ": error: "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("1 file(s) failed"), std::string::npos) << o.err;
+    // The closing count names no file: the last file reported did not fail.
+    EXPECT_EQ(o.err.find("good.jpg"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("tiny.jpg"), std::string::npos) << o.err;
+
+    // Without keep-going the failure ends the run; the summary still comes.
+    const clitest::Outcome ended = runSplit(f.run("--jobs 2"));
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_NE(ended.err.find((f.dir / "in/broken.jpg") + ": error: "), std::string::npos) << ended.err;
+    EXPECT_NE(ended.out.find("ended by an error"), std::string::npos) << ended.out;
+}
+
+TEST(Cli, QuietPrintsOnlyErrors) {
+    MixedFolder f;
+    const clitest::Outcome failing = runSplit(f.run("--quiet --keep-going"));
+    EXPECT_EQ(failing.status, 1);
+    EXPECT_EQ(failing.out, "");
+    EXPECT_NE(failing.err.find("broken.jpg"), std::string::npos) << failing.err;
+    EXPECT_EQ(failing.err.find("tiny.jpg"), std::string::npos) << failing.err;
+    std::filesystem::remove(f.dir / "in/broken.jpg");
+    const clitest::Outcome clean = runSplit(f.run("--quiet"));
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.out, "");
+    EXPECT_EQ(clean.err, "");
+    EXPECT_TRUE(pixtest::exists(f.dir / "out/good.png"));
+    EXPECT_EQ(runSplit(f.run("--quiet --json")).status, 2);
+}
+
+TEST(Cli, JsonPrintsOneObjectPerFileAndOneSummary) {
+    MixedFolder f;
+    // A name that needs escaping in JSON and would break a line of text.
+    const std::string odd = f.dir / "in/say \"hi\" \\ tab\there\nnew line é.jpg";
+    makeJpeg(odd, 30, 20);
+    const clitest::Outcome o = runSplit(f.run("--json --keep-going --jobs 3"));
+    EXPECT_EQ(o.status, 1);
+    const std::string fields = clitest::jsonFields(
+        o.out, {"input", "output", "inputBytes", "outputBytes", "road", "status", "message", "summary"});
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < fields.size();) {
+        const size_t end = fields.find('\n', at);
+        lines.push_back(fields.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 5u) << o.out;  // four files, one summary
+    size_t written = 0, skipped = 0, failed = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const std::string& l = lines[i];
+        EXPECT_NE(l.find("summary missing"), std::string::npos) << l;
+        if (l.find("status=\"written\"") != std::string::npos) {
+            ++written;
+            EXPECT_NE(l.find("road=\"encoded\""), std::string::npos) << l;
+            EXPECT_EQ(l.find("outputBytes=null"), std::string::npos) << l;
+            EXPECT_EQ(l.find("inputBytes=null"), std::string::npos) << l;
+        } else if (l.find("status=\"skipped\"") != std::string::npos) {
+            ++skipped;
+            EXPECT_NE(l.find("input=\"" + (f.dir.path() + "in/tiny.jpg") + "\""), std::string::npos) << l;
+            EXPECT_NE(l.find("message=\"image of 2 x 2"), std::string::npos) << l;
+        } else if (l.find("status=\"failed\"") != std::string::npos) {
+            ++failed;
+            EXPECT_NE(l.find("input=\"" + (f.dir.path() + "in/broken.jpg") + "\""), std::string::npos) << l;
+            EXPECT_NE(l.find("output=null"), std::string::npos) << l;
+        }
+    }
+    EXPECT_EQ(written, 2u);
+    EXPECT_EQ(skipped, 1u);
+    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(lines[4], "input missing\toutput missing\tinputBytes missing\toutputBytes missing\troad missing\t"
+                        "status missing\tmessage missing\tsummary=true");
+    // The odd name comes back whole from a JSON parser.
+    EXPECT_NE(fields.find("input=\"" + (f.dir.path() + "in/say \\\"hi\\\" \\\\ tab\\there\\nnew line \\u00e9.jpg\"")),
+              std::string::npos)
+        << fields;
+    EXPECT_TRUE(pixtest::exists(f.dir.path() + "out/say \"hi\" \\ tab\there\nnew line é.png"));
+
+    // A failure that ends the run: the failing file still has its object, then the summary.
+    std::filesystem::remove(odd);
+    const clitest::Outcome ended = runSplit(f.run("--json --jobs 1"));
+    EXPECT_EQ(ended.status, 1);
+    const std::string endedFields =
+        clitest::jsonFields(ended.out, {"input", "status", "summary", "failed", "ending"});
+    const std::string broken = "input=\"" + (f.dir / "in/broken.jpg") + "\"\tstatus=\"failed\"";
+    EXPECT_NE(endedFields.find(broken), std::string::npos) << endedFields;
+    EXPECT_NE(endedFields.find("summary=true\tfailed=1\tending=\"ended by an error\"\n"), std::string::npos)
+        << endedFields;
+    EXPECT_EQ(endedFields.find("INVALID"), std::string::npos) << endedFields;
+}
+
+TEST(Cli, HelpDocumentsEveryCommandAndOption) {
+    std::string help;
+    EXPECT_EQ(pixtest::run(cli() + " --help", &help), 0);
+    std::string srcRoot = std::string(PIXMARSH_TEST_DATA) + "/../../";
+    const std::string man = pixtest::readText(srcRoot + "packaging/man/pixmarsh-cli.1.in");
+    const std::string completion = pixtest::readText(srcRoot + "packaging/completion/pixmarsh-cli");
+    const std::string readme = pixtest::readText(srcRoot + "README.md");
+    for (const std::string word : {"run", "watch", "--profile", "--profile=", "--jobs", "--keep-going", "--once",
+                                   "--files", "--null", "--shard", "--quiet", "--json", "--help", "--version"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+        std::string manWord;  // roff writes a minus as \-
+        for (char c : word) manWord += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(man.find(manWord), std::string::npos) << "manual page: " << word;
+        EXPECT_NE(completion.find(word), std::string::npos) << "completion: " << word;
+        EXPECT_NE(readme.find(word), std::string::npos) << "README: " << word;
+    }
+    // Each option the help names is one the command line takes.
+    TempDir dir;
+    pixtest::writeFile(dir / "p.ini", "directory=\"" + (dir / "none") + "\"\r\n");
+    pixtest::writeFile(dir / "list", "");
+    const std::string p = " --profile " + (dir / "p.ini");
+    for (const std::string& options : std::vector<std::string>{"--jobs 2", "--keep-going", "--once", "--files " + (dir / "list"),
+                                      "--files " + (dir / "list") + " --null", "--shard 1/2", "--quiet", "--json"})
+        EXPECT_EQ(pixtest::run(cli() + " run" + p + " " + options + " >/dev/null 2>&1"), 0) << options;
+    for (const std::string bad : {"--jobs 0", "--jobs x", "--shard 2/2", "--shard 1", "--null", "--quiet --json",
+                                  "--keep-going=yes", "--profile"})
+        EXPECT_EQ(pixtest::run(cli() + " run" + p + " " + bad + " >/dev/null 2>&1"), 2) << bad;
+}
+
+TEST(Cli, WatchPrintsATimestampedLinePerRunAndChecksTheInterval) {
+    TempDir dir;
+    for (const std::string value : {"0", "86401", "x", "", "-5", "1.5", "2 "}) {
+        clitest::writeProfile(dir / "p.ini", {"directory=\"" + (dir / "none") + "\"", "interval=\"" + value + "\""});
+        const clitest::Outcome o = runSplit(cli() + " watch --profile " + (dir / "p.ini"));
+        EXPECT_EQ(o.status, 2) << value;
+        EXPECT_NE(o.err.find("interval \"" + value + "\""), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("1 to 86400"), std::string::npos) << o.err;
+    }
+    clitest::writeProfile(dir / "p.ini", {"directory=\"" + (dir / "none") + "\"", "interval=\"86400\""});
+    const clitest::Outcome o = runSplit(cli() + " watch --profile " + (dir / "p.ini") +
+                                        " & pid=$!; sleep 1; kill -INT $pid; wait $pid");
+    EXPECT_EQ(o.status, 0);
+    const std::regex started(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d run starts$)");
+    const std::regex ended(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d run ended \(ok\); next run in 86400 minute\(s\)$)");
+    std::istringstream lines(o.out);
+    std::string line;
+    int starts = 0, ends = 0;
+    while (std::getline(lines, line)) {
+        starts += std::regex_match(line, started);
+        ends += std::regex_match(line, ended);
+    }
+    EXPECT_EQ(starts, 1) << o.out;
+    EXPECT_EQ(ends, 1) << o.out;
+
+    // With --json the watch's own lines are JSON objects too.
+    const clitest::Outcome json = runSplit(cli() + " watch --json --profile " + (dir / "p.ini") +
+                                           " & pid=$!; sleep 1; kill -TERM $pid; wait $pid");
+    const std::string fields = clitest::jsonFields(json.out, {"watch", "summary"});
+    EXPECT_EQ(fields, "watch=\"run starts\"\tsummary missing\nwatch missing\tsummary=true\n"
+                      "watch=\"run ended\"\tsummary missing\n")
+        << json.out;
 }

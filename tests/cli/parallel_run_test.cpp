@@ -1,0 +1,152 @@
+// The batch run on several workers, through pixmarsh-cli: the same files and
+// the same report as on one, and the failure rules held whatever the timing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "cli/cli_support.h"
+#include "support/test_support.h"
+
+using clitest::cli;
+using clitest::shellQuoted;
+using pixtest::TempDir;
+
+namespace {
+
+// The report without its timing (the summary's seconds).
+std::string withoutSeconds(const std::string& report) {
+    std::string out;
+    size_t at = 0;
+    while (at < report.size()) {
+        size_t end = report.find('\n', at);
+        if (end == std::string::npos) end = report.size();
+        std::string line = report.substr(at, end - at);
+        const size_t seconds = line.find("\"seconds\":");
+        if (seconds != std::string::npos) line.erase(seconds, line.find(',', seconds) - seconds);
+        out += line + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ParallelRun, OneAndFourWorkersWriteTheSameBytesForEveryWriterAndRoad) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    // Every reader, and sizes that do not divide evenly among workers.
+    const char* inputs[] = {"a.jpg", "b.png", "c.bmp", "d.gif", "e.tif", "f.jp2", "g.jpg", "h.png", "i.jpg"};
+    int n = 0;
+    for (const char* name : inputs) clitest::makePhoto(dir / "in/" + name, 61 + 7 * n, 47 + 5 * n), ++n;
+    // A JPEG far smaller than its re-encoding at quality 100: favour size keeps it.
+    ASSERT_EQ(pixtest::run("convert " + (dir / "in/a.jpg") + " -quality 5 " + (dir / "in/tiny-q.jpg")), 0);
+
+    struct Road {
+        const char* name;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Road> roads = {
+        {"jpg", {"imageformat=\"jpg\"", "quality=\"85\"", "resizemethod=\"1/2x\"", "resamplemethod=\"lanczos3\""}},
+        {"progressive", {"imageformat=\"jpg\"", "progressivejpeg", "grayscale"}},
+        {"jp2", {"imageformat=\"jpg2000\"", "quality=\"60\""}},
+        {"bmp4", {"imageformat=\"bmp\"", "colordepth=\"4\""}},
+        {"pcx", {"imageformat=\"pcx\"", "brightness=\"20\""}},
+        {"png8", {"imageformat=\"png\"", "colordepth=\"8\"", "textcaption=\"caption\""}},
+        {"gif", {"imageformat=\"gif\"", "resizemethod=\"2x\"", "resamplemethod=\"bspline\""}},
+        {"g4", {"imageformat=\"tiffg4\"", "colordepth=\"1\""}},
+        {"lzw", {"imageformat=\"tiff\"", "orientation=\"90\"", "contrast=\"30\""}},
+        {"packbits", {"imageformat=\"tiffpackbit\"", "negative"}},
+        {"copied", {}},
+        {"favour", {"imageformat=\"jpg\"", "quality=\"100\"", "favorfilesize"}},
+    };
+    std::set<std::string> roadsSeen;
+    for (const Road& road : roads) {
+        std::map<std::string, std::vector<uint8_t>> files[2];
+        std::string reports[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string out = dir / "out" + std::to_string(i) + "/" + road.name + "/";
+            std::vector<std::string> lines = road.lines;
+            lines.push_back("directory=\"" + (dir / "in") + "\"");
+            lines.push_back("savein=\"" + out + "\"");
+            clitest::writeProfile(dir / "p.ini", lines);
+            const clitest::Outcome o =
+                clitest::runSplit(cli() + " run --json --profile " + (dir / "p.ini") + (i ? " --jobs 4" : " --jobs 1"));
+            EXPECT_EQ(o.status, 0) << road.name << o.err;
+            files[i] = clitest::folderBytes(out);
+            reports[i] = withoutSeconds(o.out);
+            for (const char* r : {"\"encoded\"", "\"copied\"", "\"kept input\""})
+                if (o.out.find("\"road\":" + std::string(r)) != std::string::npos) roadsSeen.insert(r);
+        }
+        EXPECT_EQ(files[0].size(), std::size(inputs) + 1) << road.name;
+        EXPECT_TRUE(files[0] == files[1]) << road.name;
+        // The report is the same too, in job order, apart from the output folder.
+        std::string four = reports[1];
+        for (size_t at; (at = four.find("/out1/")) != std::string::npos;) four.replace(at, 6, "/out0/");
+        EXPECT_EQ(reports[0], four) << road.name;
+    }
+    EXPECT_EQ(roadsSeen, (std::set<std::string>{"\"encoded\"", "\"copied\"", "\"kept input\""}));
+}
+
+// Ten PNG outputs in job order (the --files list); the fourth cannot be put
+// in place because a folder holds its name, which is found only when its
+// bytes are complete, while other workers have later files in hand.
+struct FailingFourth {
+    TempDir dir;
+    std::string list = dir / "list";
+    FailingFourth() {
+        std::filesystem::create_directories(dir / "in");
+        std::string names;
+        for (int i = 0; i < 10; ++i) {
+            const std::string path = dir / "in/f" + std::to_string(i) + ".jpg";
+            // The later files are quick, so that they are ready before the fourth fails.
+            clitest::makePhoto(path, i <= 3 ? 900 : 60, i <= 3 ? 700 : 40);
+            names += path + "\n";
+        }
+        pixtest::writeFile(list, names);
+        clitest::writeProfile(dir / "p.ini", {"imageformat=\"png\"", "savein=\"" + (dir / "out/") + "\""});
+        std::filesystem::create_directories(dir / "out/f3.png/");
+    }
+    clitest::Outcome run(const std::string& options) const {
+        return clitest::runSplit(cli() + " run --profile " + (dir / "p.ini") + " --files " + list + " " + options);
+    }
+    std::set<std::string> outputs() const {
+        std::set<std::string> names;
+        for (const auto& [name, bytes] : clitest::folderBytes(dir / "out")) names.insert(name);
+        return names;
+    }
+};
+
+TEST(ParallelRun, TheFirstFailingFileInJobOrderEndsTheRunOnEveryWorkerCount) {
+    FailingFourth f;
+    for (const char* jobs : {"1", "2", "4", "8"}) {
+        std::filesystem::remove_all(f.dir / "out");
+        std::filesystem::create_directories(f.dir / "out/f3.png/");
+        const clitest::Outcome o = f.run(std::string("--jobs ") + jobs);
+        EXPECT_EQ(o.status, 1) << jobs;
+        // The files before it are written; none after it, whatever was in hand.
+        EXPECT_EQ(f.outputs(), (std::set<std::string>{"f0.png", "f1.png", "f2.png"})) << jobs;
+        EXPECT_TRUE(clitest::temporaryFiles(f.dir / "out").empty()) << jobs;
+        EXPECT_NE(o.out.find("3/10 " + (f.dir / "in/f2.jpg")), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find("5/10"), std::string::npos) << o.out;
+        EXPECT_NE(o.err.find("4/10 " + (f.dir / "in/f3.jpg") + ": error"), std::string::npos) << o.err;
+        for (int i = 0; i < 10; ++i) EXPECT_TRUE(pixtest::exists(f.dir / "in/f" + std::to_string(i) + ".jpg"));
+    }
+}
+
+TEST(ParallelRun, KeepGoingTriesEveryFileOnEveryWorkerCount) {
+    FailingFourth f;
+    for (const char* jobs : {"1", "4"}) {
+        std::filesystem::remove_all(f.dir / "out");
+        std::filesystem::create_directories(f.dir / "out/f3.png/");
+        const clitest::Outcome o = f.run(std::string("--keep-going --jobs ") + jobs);
+        EXPECT_EQ(o.status, 1) << jobs;
+        std::set<std::string> expected;
+        for (int i = 0; i < 10; ++i)
+            if (i != 3) expected.insert("f" + std::to_string(i) + ".png");
+        EXPECT_EQ(f.outputs(), expected) << jobs;
+        EXPECT_TRUE(clitest::temporaryFiles(f.dir / "out").empty()) << jobs;
+        EXPECT_NE(o.out.find("10 file(s) found, 9 written, 0 skipped, 1 failed"), std::string::npos) << o.out;
+    }
+}
