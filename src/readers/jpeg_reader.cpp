@@ -1,7 +1,9 @@
 // JPEG input through libjpeg: 24-bit BGR for every colour space, the JFIF
 // density as the resolution, and the markers worth carrying to the output.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "image/error.h"
@@ -92,6 +94,20 @@ void toBgr(const uint8_t* in, uint8_t* out, int w, J_COLOR_SPACE space, bool inv
     }
 }
 
+// The least number of bytes of coded data an image of this header needs.
+size_t minimumScanBytes(j_decompress_ptr cinfo) {
+    uint64_t least = UINT64_MAX;
+    for (int i = 0; i < cinfo->num_components; ++i) {
+        const jpeg_component_info& c = cinfo->comp_info[i];
+        const uint64_t w = (uint64_t(cinfo->image_width) * uint64_t(c.h_samp_factor) + uint64_t(cinfo->max_h_samp_factor) - 1) /
+                           uint64_t(cinfo->max_h_samp_factor);
+        const uint64_t h = (uint64_t(cinfo->image_height) * uint64_t(c.v_samp_factor) + uint64_t(cinfo->max_v_samp_factor) - 1) /
+                           uint64_t(cinfo->max_v_samp_factor);
+        least = std::min(least, ((w + 7) / 8) * ((h + 7) / 8));
+    }
+    return least == UINT64_MAX ? 1 : size_t(std::max<uint64_t>(1, least / 8));
+}
+
 // Runs the libjpeg part; returns false with the message in dec.err on error.
 // Kept free of objects with destructors between setjmp and longjmp.
 bool decode(Decoder& dec, const uint8_t* data, size_t size, Image& img, std::vector<uint8_t>& rowbuf) {
@@ -113,6 +129,14 @@ bool decode(Decoder& dec, const uint8_t* data, size_t size, Image& img, std::vec
         default: break;  // any other colour space keeps the previous file's value
     }
     checkImageSize(cinfo->image_width, cinfo->image_height);
+    // Every block of a scan takes at least one bit: scan data shorter than
+    // one bit per block of the smallest component cannot be this image (a
+    // header with no data behind it), so nothing is allocated for it.
+    if (cinfo->src->bytes_in_buffer < minimumScanBytes(cinfo)) {
+        dec.err.message = "JPEG: the file is too short for an image of " + std::to_string(cinfo->image_width) +
+                          " x " + std::to_string(cinfo->image_height);
+        return false;
+    }
     // Everything before the first scan is known now: a file that breaks off
     // later still keeps its resolution and markers.
     applyDensity(cinfo, img);
@@ -141,6 +165,8 @@ bool decode(Decoder& dec, const uint8_t* data, size_t size, Image& img, std::vec
         if (jpeg_read_scanlines(cinfo, &r, 1) != 1) break;
         if (out != JCS_EXT_BGR) toBgr(rowbuf.data(), dst, w, out, cinfo->saw_Adobe_marker);
     }
+    // Rows past the end of the data are filler: the input is damaged.
+    img.dataEndedEarly = dec.err.dataEnded || cinfo->output_scanline < cinfo->output_height;
     if (cinfo->output_scanline < cinfo->output_height) {
         jpeg_abort_decompress(cinfo);
         return true;
@@ -156,7 +182,10 @@ void readJpeg(const uint8_t* data, size_t size, Image& img) {
     std::vector<uint8_t> rowbuf;
     if (!decode(dec, data, size, img, rowbuf)) {
         // A file that breaks off after the pixels began keeps what was decoded.
-        if (dec.cinfo.output_scanline > 0) return;
+        if (dec.cinfo.output_scanline > 0) {
+            img.dataEndedEarly = true;
+            return;
+        }
         throw Error(dec.err.message);
     }
 }
