@@ -319,7 +319,7 @@ struct Decoder {
             }
         }
         if (complete || y >= ht) return ht;
-        if (!paint) return y;
+        if (!paint) return y + (x > 0 ? 1 : 0);  // a row begun counts
         // Broken off: the rest of the bitmap from the current position keeps
         // the background colour.
         img.dataEndedEarly = true;

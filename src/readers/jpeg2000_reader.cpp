@@ -160,9 +160,11 @@ void checkPrecision(const opj_image_t* image) {
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 // The code stream within the file: the whole of a bare stream, the content
-// of the code stream box of a JP2 file; {0, 0} when a box runs past the end.
+// of the code stream box of a JP2 file (cut when the box runs past the end
+// of the file); {0, 0} when there is none.
 struct Span {
     size_t begin = 0, end = 0;
+    bool cut = false;
 };
 
 Span codestreamOf(const uint8_t* data, size_t size) {
@@ -176,8 +178,9 @@ Span codestreamOf(const uint8_t* data, size_t size) {
             header = 16;
         }
         if (length == 0) length = size - pos;  // the last box runs to the end of the file
+        const bool jp2c = std::memcmp(data + pos + 4, "jp2c", 4) == 0;
+        if (jp2c && length >= header) return {pos + header, size_t(std::min<uint64_t>(pos + length, size)), length > size - pos};
         if (length < header || length > size - pos) return {};
-        if (std::memcmp(data + pos + 4, "jp2c", 4) == 0) return {pos + header, pos + size_t(length)};
         pos += size_t(length);
     }
     return {};
@@ -187,7 +190,7 @@ Span codestreamOf(const uint8_t* data, size_t size) {
 // being copied, or broken) lacks it.
 bool codestreamComplete(const uint8_t* data, size_t size) {
     const Span cs = codestreamOf(data, size);
-    return cs.end >= cs.begin + 2 && data[cs.end - 2] == 0xFF && data[cs.end - 1] == 0xD9;
+    return !cs.cut && cs.end >= cs.begin + 2 && data[cs.end - 2] == 0xFF && data[cs.end - 1] == 0xD9;
 }
 
 // The bytes of the code stream after its main header: the tile parts.
@@ -203,15 +206,21 @@ size_t tileDataBytes(const uint8_t* data, size_t size) {
 
 // Checks, before anything is decoded, that the file can hold what its header
 // declares: the reader uses at most four components, and every tile needs a
-// tile-part header in the data after the main header.
+// tile-part header and at least one byte per packet (one packet per layer,
+// resolution and component) in the data after the main header.
 void checkDeclaredData(opj_codec_t* codec, const opj_image_t* image, size_t dataLeft, int64_t w, int64_t h) {
     if (image->numcomps > 4)
         throw Error("JPEG 2000: " + std::to_string(image->numcomps) + " components are not supported");
-    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
-    const uint64_t tiles = info ? uint64_t(info->tw) * uint64_t(info->th) : 1;
-    if (info) opj_destroy_cstr_info(&info);
     constexpr uint64_t kTilePartHeader = 14;  // SOT segment and SOD marker
-    if (uint64_t(dataLeft) < std::max<uint64_t>(tiles, 1) * kTilePartHeader)
+    uint64_t tiles = 1, perTile = kTilePartHeader;
+    if (opj_codestream_info_v2_t* info = opj_get_cstr_info(codec)) {
+        tiles = std::max<uint64_t>(1, uint64_t(info->tw) * uint64_t(info->th));
+        const opj_tile_info_v2_t& t = info->m_default_tile_info;
+        for (uint32_t c = 0; t.tccp_info && c < info->nbcomps; ++c)
+            perTile += uint64_t(std::max<uint32_t>(1, t.numlayers)) * t.tccp_info[c].numresolutions;
+        opj_destroy_cstr_info(&info);
+    }
+    if (uint64_t(dataLeft) < tiles * perTile)
         throw Error("JPEG 2000: the file is too short for an image of " + std::to_string(w) + " x " +
                     std::to_string(h));
 }

@@ -94,18 +94,21 @@ void toBgr(const uint8_t* in, uint8_t* out, int w, J_COLOR_SPACE space, bool inv
     }
 }
 
-// The least number of bytes of coded data an image of this header needs.
+// The least number of bytes of coded data a complete image of this header
+// needs: every block of every component is coded at least once, in at least
+// two bits (a DC and an end-of-block code), or one in a progressive file
+// (its first DC scan).
 size_t minimumScanBytes(j_decompress_ptr cinfo) {
-    uint64_t least = UINT64_MAX;
+    uint64_t blocks = 0;
     for (int i = 0; i < cinfo->num_components; ++i) {
         const jpeg_component_info& c = cinfo->comp_info[i];
-        const uint64_t w = (uint64_t(cinfo->image_width) * uint64_t(c.h_samp_factor) + uint64_t(cinfo->max_h_samp_factor) - 1) /
-                           uint64_t(cinfo->max_h_samp_factor);
-        const uint64_t h = (uint64_t(cinfo->image_height) * uint64_t(c.v_samp_factor) + uint64_t(cinfo->max_v_samp_factor) - 1) /
-                           uint64_t(cinfo->max_v_samp_factor);
-        least = std::min(least, ((w + 7) / 8) * ((h + 7) / 8));
+        const uint64_t hmax = uint64_t(cinfo->max_h_samp_factor), vmax = uint64_t(cinfo->max_v_samp_factor);
+        const uint64_t w = (uint64_t(cinfo->image_width) * uint64_t(c.h_samp_factor) + hmax - 1) / hmax;
+        const uint64_t h = (uint64_t(cinfo->image_height) * uint64_t(c.v_samp_factor) + vmax - 1) / vmax;
+        blocks += ((w + 7) / 8) * ((h + 7) / 8);
     }
-    return least == UINT64_MAX ? 1 : size_t(std::max<uint64_t>(1, least / 8));
+    const uint64_t bits = blocks * (cinfo->progressive_mode ? 1 : 2);
+    return size_t(bits / 8);
 }
 
 // Runs the libjpeg part; returns false with the message in dec.err on error.
@@ -129,9 +132,8 @@ bool decode(Decoder& dec, const uint8_t* data, size_t size, Image& img, std::vec
         default: break;  // any other colour space keeps the previous file's value
     }
     checkImageSize(cinfo->image_width, cinfo->image_height);
-    // Every block of a scan takes at least one bit: scan data shorter than
-    // one bit per block of the smallest component cannot be this image (a
-    // header with no data behind it), so nothing is allocated for it.
+    // Coded data too short for this image even at the least bits per block
+    // (a header with no data behind it) is refused before allocating.
     if (cinfo->src->bytes_in_buffer < minimumScanBytes(cinfo)) {
         dec.err.message = "JPEG: the file is too short for an image of " + std::to_string(cinfo->image_width) +
                           " x " + std::to_string(cinfo->image_height);

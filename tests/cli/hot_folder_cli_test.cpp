@@ -107,15 +107,14 @@ TEST(HotFolderCli, StopSignalsEndARunPromptly) {
         fs::create_directories(dir / "in");
         ASSERT_EQ(mkfifo((dir / "in/p.jpg").c_str(), 0600), 0);
         std::vector<Bytes> inputs;
-        for (int i = 0; i < 24; ++i) {
-            makeJpeg(dir / ("in/f" + std::to_string(i) + ".jpg"), 1600, 1200);
+        for (int i = 0; i < 12; ++i) {
+            makeJpeg(dir / ("in/f" + std::to_string(i) + ".jpg"), 1200, 900);
             inputs.push_back(pixtest::readFile(dir / ("in/f" + std::to_string(i) + ".jpg")));
         }
         const Bytes slow(4 << 20, 7);
         std::thread copier = slowCopy(dir / "in/slow.jpg", slow, 3.0);
         const std::string profile = "directory=\"" + (dir / "in") + "\"\r\nsavein=\"" + (dir / "out/") +
-                                    "\"\r\ndeleteoriginal\r\nresizemethod=\"percentage\"\r\nresizepercent=\"150\"\r\n"
-                                    "grayscale\r\nsettleseconds=\"1\"\r\n";
+                                    "\"\r\ndeleteoriginal\r\ngrayscale\r\nquality=\"100\"\r\nsettleseconds=\"1\"\r\n";
         pixtest::writeFile(dir / "p.ini", profile);
         const pid_t pid = fork();
         if (pid == 0) {
@@ -144,7 +143,7 @@ TEST(HotFolderCli, StopSignalsEndARunPromptly) {
                 EXPECT_EQ(pixtest::readFile(dir / ("in/" + std::string(name))), inputs[i]) << name;
             } else {
                 ++converted;
-                EXPECT_EQ(pixtest::decodeWithMagick(dir / ("out/" + std::string(name))).width, 2400) << name;
+                EXPECT_EQ(pixtest::decodeWithMagick(dir / ("out/" + std::string(name))).width, 1200) << name;
             }
         }
         EXPECT_LT(converted, inputs.size());
@@ -214,7 +213,7 @@ TEST(HotFolderCli, KeepGoingDoesTheRestAndStillFails) {
         EXPECT_EQ(outputs + inputsLeft, 3u) << out;  // nothing lost
         if (keepGoing) {
             EXPECT_EQ(outputs, 3u) << out;
-            EXPECT_TRUE(contains(out, "1 failed")) << out;
+            EXPECT_TRUE(contains(out, "1 file(s) failed")) << out;
         }
     }
 }

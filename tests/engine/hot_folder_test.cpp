@@ -16,6 +16,7 @@
 #include "engine/file_helpers.h"
 #include "image/error.h"
 #include "image/sink.h"
+#include "readers/readers.h"
 #include "support/test_support.h"
 #include "writers/writers.h"
 
@@ -126,16 +127,18 @@ TEST(HotFolder, SettleTimeFromProfileOrFrontEnd) {
     const struct {
         const char* line;
         int frontEndDefault;
+        bool backdated;  // the writer set an old modification time when done (cp -p, unzip)
         bool taken;
     } cases[] = {
-        {"", 0, true},                 {"", 5, false},
-        {"settleseconds=0", 5, true},  {"settleseconds=3", 0, false},
-        {"settleseconds=-2", 5, true},
+        {"", 0, false, true},                {"", 5, false, false},
+        {"settleseconds=0", 5, false, true}, {"settleseconds=3", 0, false, false},
+        {"settleseconds=-2", 5, false, true}, {"settleseconds=3", 0, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.line) + " / " + std::to_string(c.frontEndDefault));
         TempDir dir;
         makeImageFile(dir / "a.jpg");
+        if (c.backdated) setFileDate(dir / "a.jpg", 1000000000);
         std::vector<std::string> lines = {"suffix=_s"};
         if (*c.line) lines.push_back(c.line);
         RunOptions options;
@@ -148,28 +151,39 @@ TEST(HotFolder, SettleTimeFromProfileOrFrontEnd) {
     }
 }
 
-// A file cut short (broken, or still being copied) is decoded as far as it
-// goes, but never deleted and never made into an output; the complete file
-// beside it is converted and its input deleted.
+// A file cut short (broken, or still being copied) is never deleted and
+// never made into an output; the complete file beside it is converted and
+// its input deleted. Most readers decode what arrived and the report marks
+// the file damaged; the JPEG 2000 library refuses a cut code stream, which
+// is reported as a failure (the run goes on with keepgoing).
 TEST(HotFolder, TruncatedInputIsKeptAndReportedDamaged) {
-    for (const char* ext : {"jpg", "png", "bmp", "pcx", "jp2", "j2k"}) {
-        SCOPED_TRACE(ext);
+    const struct {
+        const char* ext;
+        bool damaged;  // else failed
+    } cases[] = {{"jpg", true}, {"png", true}, {"bmp", true}, {"pcx", true}, {"jp2", false}, {"j2k", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
         TempDir dir;
-        makeImageFile(dir / (std::string("whole.") + ext), 96, 80);
-        const Bytes whole = pixtest::readFile(dir / (std::string("whole.") + ext));
-        const std::string cutPath = dir / (std::string("cut.") + ext);
+        const std::string wholePath = dir / (std::string("whole.") + c.ext);
+        makeImageFile(wholePath, 96, 80);
+        const Bytes whole = pixtest::readFile(wholePath);
+        const std::string cutPath = dir / (std::string("cut.") + c.ext);
         pixtest::writeFile(cutPath, Bytes(whole.begin(), whole.begin() + long(whole.size() * 6 / 10)));
         const Bytes cut = pixtest::readFile(cutPath);
         Log log;
-        EXPECT_EQ(runBatchOn({"deleteoriginal", "grayscale", "savein=" + (dir / "out/")},
-                             {cutPath, dir / (std::string("whole.") + ext)}, log),
-                  "");
-        ASSERT_EQ(log.skipped.size(), 1u);
-        EXPECT_EQ(log.skipped[0], cutPath);
-        EXPECT_TRUE(contains(log.reasons[0], "damaged")) << log.reasons[0];
+        const std::string error =
+            runBatchOn({"deleteoriginal", "grayscale", "keepgoing", "savein=" + (dir / "out/")}, {cutPath, wholePath}, log);
+        if (c.damaged) {
+            EXPECT_EQ(error, "");
+            ASSERT_EQ(log.skipped, std::vector<std::string>{cutPath});
+            EXPECT_TRUE(contains(log.reasons[0], "damaged")) << log.reasons[0];
+        } else {
+            ASSERT_EQ(log.failed.size(), 1u) << error;
+            EXPECT_TRUE(contains(log.failed[0], cutPath)) << log.failed[0];
+        }
         EXPECT_EQ(pixtest::readFile(cutPath), cut);
-        EXPECT_EQ(namesIn(dir / "out"), std::vector<std::string>{std::string("whole.") + ext});
-        EXPECT_FALSE(pixtest::exists(dir / (std::string("whole.") + ext)));
+        EXPECT_EQ(namesIn(dir / "out"), std::vector<std::string>{std::string("whole.") + c.ext});
+        EXPECT_FALSE(pixtest::exists(wholePath));
     }
 }
 
@@ -322,7 +336,7 @@ TEST(HotFolder, DeepFoldersAreNeverCut) {
         SCOPED_TRACE(c.what);
         ASSERT_GT(c.outA.size(), 1100u);
         Log log;
-        EXPECT_EQ(runBatchOn({"directory=" + (dir / "in"), "savein=" + c.savein, "suffix=", "grayscale"}, {a, b}, log),
+        EXPECT_EQ(runBatchOn({"directory=" + (dir / "in/"), "savein=" + c.savein, "suffix=", "grayscale"}, {a, b}, log),
                   "");
         ASSERT_EQ(log.outputs, (std::vector<std::string>{c.outA, c.outB}));
         EXPECT_EQ(pixtest::decodeWithMagick(c.outA).width, 40);
@@ -433,6 +447,38 @@ TEST(HotFolder, FifoAndDeviceAreSkippedWithoutHanging) {
     ASSERT_EQ(log.reasons.size(), 2u);
     EXPECT_EQ(log.reasons[0], "not a regular file");
     EXPECT_EQ(log.reasons[1], "not a regular file");
+}
+
+// The load and the copy never wait on a special file, even one that took
+// the place of a regular file after the batch run looked at it.
+TEST(HotFolder, LoadAndCopyRefuseSpecialFilesWithoutBlocking) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "p.jpg").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "z.jpg");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+        int refused = 0;
+        for (const std::string& path : {dir / "p.jpg", dir / "z.jpg"}) {
+            try {
+                Image img;
+                loadImage(path, img);
+            } catch (const Error& e) {
+                refused += std::string(e.what()) == msgCannotOpen(path);
+            }
+            try {
+                copyFile(path, dir / "copy.jpg");
+            } catch (const Error& e) {
+                refused += std::string(e.what()) == msgCannotOpen(path);
+            }
+        }
+        _exit(refused == 4 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(pixtest::exists(dir / "copy.jpg"));
 }
 
 // A file that fails ends the run by default; with keepgoing it is reported,

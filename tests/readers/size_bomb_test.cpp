@@ -130,18 +130,29 @@ Bytes pngSmall(bool validStream) {
 }
 
 // A JPEG 2000 code stream (or JP2 file) of 32 x 24 in one tile whose size
-// is made to read w x h: in tiles of 32 x 24 when tiled, else in one tile
-// whose data are cut away (the main header and the end marker).
-Bytes jpeg2000Declaring(pix::WriteFn write, uint32_t w, uint32_t h, bool tiled) {
+// is made to read w x h. Tiled: tiles of 256 x 256 of which only the first
+// has data. Empty: one tile whose part holds no packet at all. Otherwise one
+// tile with no tile part: the main header and the end marker.
+enum class J2kCut { Tiled, Empty, NoTile };
+Bytes jpeg2000Declaring(pix::WriteFn write, uint32_t w, uint32_t h, J2kCut cut) {
+    const bool tiled = cut == J2kCut::Tiled;
     Bytes b = encoded(write);
     const size_t siz = find(b, {0xFF, 0x51});
     put32be(b, siz + 6, w);
     put32be(b, siz + 10, h);
-    if (!tiled) {
-        put32be(b, siz + 22, w);
-        put32be(b, siz + 26, h);
-        b.resize(find(b, {0xFF, 0x90}, siz));
-        b.insert(b.end(), {0xFF, 0xD9});
+    put32be(b, siz + 22, tiled ? 256 : w);
+    put32be(b, siz + 26, tiled ? 256 : h);
+    if (cut == J2kCut::NoTile) b.resize(find(b, {0xFF, 0x90}, siz));
+    if (cut == J2kCut::Empty) {
+        const size_t sot = find(b, {0xFF, 0x90}, siz);
+        b.resize(find(b, {0xFF, 0x93}, sot) + 2);  // up to the start of data
+        put32be(b, sot + 6, uint32_t(b.size() - sot));  // Psot: the tile part ends there
+    }
+    if (!tiled) b.insert(b.end(), {0xFF, 0xD9});
+    const size_t ihdr = find(b, {'i', 'h', 'd', 'r'});
+    if (ihdr < b.size()) {
+        put32be(b, ihdr + 4, h);
+        put32be(b, ihdr + 8, w);
     }
     const size_t box = find(b, {'j', 'p', '2', 'c'});
     if (box < b.size()) put32be(b, box - 4, uint32_t(b.size() - (box - 4)));
@@ -207,14 +218,17 @@ TEST(SizeBombs, RefusedBeforeAllocating) {
         {"PCX, raw", pix::readPcx, pcxSmall(0), "too short for an image of 16384 x 16384"},
         {"PNG, noise for data", pix::readPng, pngSmall(false), "too short for an image of 16384 x 16384"},
         {"PNG, 32 kB of rows", pix::readPng, pngSmall(true), "too short for an image of 16384 x 16384"},
-        {"J2K, one tile of many", pix::readJ2k, jpeg2000Declaring(pix::writeJ2k, 9000, 9000, true),
+        {"J2K, one tile of many", pix::readJ2k, jpeg2000Declaring(pix::writeJ2k, 9000, 9000, J2kCut::Tiled),
          "too short for an image of 9000 x 9000"},
-        {"JP2, one tile of many", pix::readJp2, jpeg2000Declaring(pix::writeJp2, 9000, 9000, true),
+        {"JP2, one tile of many", pix::readJp2, jpeg2000Declaring(pix::writeJp2, 9000, 9000, J2kCut::Tiled),
          "too short for an image of 9000 x 9000"},
-        {"J2K, no tile data", pix::readJ2k, jpeg2000Declaring(pix::writeJ2k, 9000, 9000, false),
+        {"J2K, an empty tile part", pix::readJ2k, jpeg2000Declaring(pix::writeJ2k, 9000, 9000, J2kCut::Empty),
          "too short for an image of 9000 x 9000"},
-        {"JP2, no tile data", pix::readJp2, jpeg2000Declaring(pix::writeJp2, 9000, 9000, false),
+        {"JP2, an empty tile part", pix::readJp2, jpeg2000Declaring(pix::writeJp2, 9000, 9000, J2kCut::Empty),
          "too short for an image of 9000 x 9000"},
+        // The library itself stops at a main header with no tile part.
+        {"J2K, no tile part", pix::readJ2k, jpeg2000Declaring(pix::writeJ2k, 9000, 9000, J2kCut::NoTile), "JPEG 2000: "},
+        {"JP2, no tile part", pix::readJp2, jpeg2000Declaring(pix::writeJp2, 9000, 9000, J2kCut::NoTile), "JPEG 2000: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

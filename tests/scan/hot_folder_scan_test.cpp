@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/batch_engine.h"
+#include "engine/file_helpers.h"
 #include "scan/folder_scan.h"
 #include "scan/scan_run.h"
 #include "support/test_support.h"
@@ -28,11 +29,11 @@ struct QuietView : SchedulerView {
     void runFinished() override {}
 };
 
-// Every file under folder, relative to it, sorted; links are listed, not followed.
+// Every file and link under folder, relative to it, sorted; links are not followed.
 std::vector<std::string> filesUnder(const std::string& folder) {
     std::vector<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (!e.is_directory() || e.is_symlink()) out.push_back(fs::relative(e.path(), folder).string());
+        if (!e.is_directory() || e.is_symlink()) out.push_back(e.path().lexically_relative(folder).string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -70,7 +71,7 @@ TEST(HotFolderScan, LinksToFoldersAreNotFollowed) {
         dir, "directory=\"" + (dir / "hot") + "\"\r\nrecursive\r\ndeleteoriginal\r\nsavein=\"" + (dir / "out/") + "\"\r\n",
         true);
     EXPECT_EQ(counts.written, 2u);
-    EXPECT_EQ(filesUnder(dir / "photos"), (std::vector<std::string>{"deeper", "deeper/keep2.jpg", "keep.jpg", "linked.jpg"}));
+    EXPECT_EQ(filesUnder(dir / "photos"), (std::vector<std::string>{"deeper/keep2.jpg", "keep.jpg", "linked.jpg"}));
     EXPECT_EQ(pixtest::readFile(dir / "photos/keep.jpg"), keep);
     EXPECT_EQ(pixtest::readFile(dir / "photos/linked.jpg"), linked);
     EXPECT_EQ(filesUnder(dir / "hot"), (std::vector<std::string>{"album"}));
@@ -87,7 +88,7 @@ TEST(HotFolderScan, ProcessOnceStopsFeedback) {
         const char* lines;
         std::vector<std::string> afterEveryRun;
     } cases[] = {
-        {"saved in a subfolder", "savein=\"[Source Directory]/done/\"\r\nsuffix=\"_s\"\r\n", {"a.jpg", "done", "done/a_s.jpg"}},
+        {"saved in a subfolder", "savein=\"[Source Directory]/done/\"\r\nsuffix=\"_s\"\r\n", {"a.jpg", "done/a_s.jpg"}},
         {"suffix beside the input", "suffix=\"_s\"\r\n", {"a.jpg", "a_s.jpg"}},
         {"subfolders of the hot folder itself", "savein=\"@hot/[subfolders]\"\r\nsuffix=\"_s\"\r\n", {"a.jpg", "a_s.jpg"}},
     };
@@ -169,4 +170,8 @@ TEST(HotFolderScan, ProcessOnceTakesAChangedFileAgain) {
     makeJpeg(dir / "hot/c.jpg", 50, 30);
     EXPECT_EQ(scanRun(dir, profile, false).written, 1u);
     EXPECT_EQ(pixtest::decodeWithMagick(dir / "out/c.jpg").width, 50);
+    // The same bytes with another modification time count as changed too.
+    EXPECT_EQ(scanRun(dir, profile, false).alreadyProcessed, 1u);
+    setFileDate(dir / "hot/c.jpg", 1000000000);
+    EXPECT_EQ(scanRun(dir, profile, false).written, 1u);
 }
