@@ -240,6 +240,20 @@ TEST(HotFolder, InputChangedWhileProcessedKeepsInputAndCommitsNothing) {
     EXPECT_TRUE(contains(log.reasons[0], "changed while it was processed")) << log.reasons[0];
 }
 
+// An output written in place of its input is the file that stays: it is not
+// deleted and not taken for an input that changed under the run.
+TEST(HotFolder, OutputInPlaceOfItsInputStaysWithoutWarnings) {
+    TempDir dir;
+    makeImageFile(dir / "p.jpg");
+    const Bytes before = pixtest::readFile(dir / "p.jpg");
+    Log log;
+    EXPECT_EQ(runBatchOn({"deleteoriginal", "grayscale"}, {dir / "p.jpg"}, log), "");
+    EXPECT_EQ(log.written, std::vector<std::string>{dir / "p.jpg"});
+    EXPECT_TRUE(log.warnings.empty()) << log.warnings.at(0);
+    ASSERT_TRUE(pixtest::exists(dir / "p.jpg"));
+    EXPECT_NE(pixtest::readFile(dir / "p.jpg"), before);
+}
+
 // With deleteoriginal no output overwrites another input's output (or
 // input) of the same run: the later file is skipped, named with the one it
 // would overwrite, and its input stays for a later run.
