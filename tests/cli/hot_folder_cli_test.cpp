@@ -114,8 +114,10 @@ TEST(HotFolderCli, StopSignalsEndARunPromptly) {
         const Bytes slow(4 << 20, 7);
         std::thread copier = slowCopy(dir / "in/slow.jpg", slow, 3.0);
         const std::string profile = "directory=\"" + (dir / "in") + "\"\r\nsavein=\"" + (dir / "out/") +
-                                    "\"\r\ndeleteoriginal\r\ngrayscale\r\nquality=\"100\"\r\nsettleseconds=\"1\"\r\n";
+                                    "\"\r\ndeleteoriginal\r\nresizemethod=\"upsizebypercent\"\r\npercentage=\"150\"\r\n"
+                                    "resamplemethod=\"lanczos3\"\r\nquality=\"100\"\r\nsettleseconds=\"1\"\r\n";
         pixtest::writeFile(dir / "p.ini", profile);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the images are at rest
         const pid_t pid = fork();
         if (pid == 0) {
             setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
@@ -143,7 +145,7 @@ TEST(HotFolderCli, StopSignalsEndARunPromptly) {
                 EXPECT_EQ(pixtest::readFile(dir / ("in/" + std::string(name))), inputs[i]) << name;
             } else {
                 ++converted;
-                EXPECT_EQ(pixtest::decodeWithMagick(dir / ("out/" + std::string(name))).width, 1200) << name;
+                EXPECT_GT(pixtest::decodeWithMagick(dir / ("out/" + std::string(name))).width, 1200) << name;
             }
         }
         EXPECT_LT(converted, inputs.size());
