@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -46,6 +47,10 @@ bool unescape(const std::string& s, std::string& out) {
     return true;
 }
 
+// Paths built by a run may hold doubled separators or "." parts that a
+// scan's paths lack; both forms name one entry.
+std::string entryKey(const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); }
+
 std::string hex(uint64_t v) {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
@@ -87,7 +92,7 @@ ProcessedRecord::ProcessedRecord(std::string path, uint64_t profileHash)
             std::string name, rest;
             if (!(fields >> stamp.size >> stamp.modifiedNs >> stamp.changedNs)) continue;
             if (fields.get() != '\t' || !std::getline(fields, rest) || !unescape(rest, name)) continue;
-            entries_[name] = stamp;
+            entries_[entryKey(name)] = stamp;
         }
     }
     in.close();
@@ -112,7 +117,7 @@ ProcessedRecord::ProcessedRecord(std::string path, uint64_t profileHash)
 
 bool ProcessedRecord::isDone(const std::string& path) const {
     std::lock_guard lock(mutex_);
-    const auto it = entries_.find(path);
+    const auto it = entries_.find(entryKey(path));
     if (it == entries_.end()) return false;
     const FileStamp now = fileStamp(path);
     // The status-change time moves with a rename into place, so only size
@@ -123,10 +128,11 @@ bool ProcessedRecord::isDone(const std::string& path) const {
 void ProcessedRecord::add(const std::string& path) {
     const FileStamp stamp = fileStamp(path);
     if (stamp.size < 0) return;
+    const std::string key = entryKey(path);
     std::lock_guard lock(mutex_);
-    entries_[path] = stamp;
+    entries_[key] = stamp;
     append(std::to_string(stamp.size) + " " + std::to_string(stamp.modifiedNs) + " " +
-           std::to_string(stamp.changedNs) + "\t" + escape(path) + "\n");
+           std::to_string(stamp.changedNs) + "\t" + escape(key) + "\n");
 }
 
 void ProcessedRecord::append(const std::string& line) {

@@ -255,7 +255,7 @@ struct Decoder {
                 directRow(data + at, i, ch);
             ++rows;
         }
-        if (rows == 0) throw Error("BMP file is truncated: no pixel data");
+        img.dataEndedEarly = rows < uint64_t(h.height);
         // Rows the data does not reach keep the background colour.
         if (img.layout == Layout::Bilevel)
             for (uint64_t i = rows; i < uint64_t(h.height); ++i) std::memset(img.row(imageRow(i)), 0xFF, img.stride());
@@ -267,17 +267,19 @@ struct Decoder {
     // RLE8 and RLE4. Pixels the stream skips (end of line, delta, end of
     // bitmap) take palette entry 0; runs that overrun a row are clipped;
     // when the data breaks off, what was not reached stays background.
-    void rle(size_t offset) {
+    // With paint false nothing is drawn (the image need not exist yet): it
+    // tells how many rows the stream reaches, the height when it is complete.
+    uint64_t rle(size_t offset, bool paint) {
         const uint64_t w = uint64_t(h.width), ht = uint64_t(h.height);
         const bool four = h.compression == kRle4;
         const Bgr zero = palette[0];
-        if (zero.b || zero.g || zero.r) fillRows(0, ht, zero);  // the allocation is already black
+        if (paint && (zero.b || zero.g || zero.r)) fillRows(0, ht, zero);  // the allocation is already black
         ByteReader s{data, size, offset, "BMP"};
         if (offset >= size) throw Error("BMP file is truncated: no pixel data");
         uint64_t x = 0, y = 0;
         bool complete = false;
         auto put = [&](unsigned idx) {
-            if (x < w) putIndex(x, y, idx);
+            if (paint && x < w) putIndex(x, y, idx);
             ++x;
         };
         while (y < ht) {
@@ -316,12 +318,15 @@ struct Decoder {
                 x = std::min(x, w);
             }
         }
-        if (complete || y >= ht) return;
+        if (complete || y >= ht) return ht;
+        if (!paint) return y + (x > 0 ? 1 : 0);  // a row begun counts
         // Broken off: the rest of the bitmap from the current position keeps
         // the background colour.
+        img.dataEndedEarly = true;
         const Bgr bg = background();
         fill(x, y, w - x, bg);
         fillRows(y + 1, ht, bg);
+        return y;
     }
 };
 
@@ -372,9 +377,27 @@ void readBmp(const uint8_t* data, size_t size, Image& img) {
         offset = h.dataOffset;
     }
 
+    // A file cut short keeps the rows it holds, but one that holds less than
+    // a sixteenth of what it declares is refused before the raster is
+    // allocated: a few bytes must not claim hundreds of megabytes.
+    const bool rle = h.compression == kRle8 || h.compression == kRle4;
+    const uint64_t declaredRows = uint64_t(h.height);
+    uint64_t rowsHeld = 0;
+    if (rle) {
+        rowsHeld = d.rle(offset, false);
+    } else {
+        const uint64_t need = (rowBits(h) + 7) / 8, stride = (rowBits(h) + 31) / 32 * 4;
+        const uint64_t held = offset < size ? size - offset : 0;
+        if (held < need) throw Error("BMP file is truncated: no pixel data");
+        rowsHeld = std::min(declaredRows, (held - need) / stride + 1);
+    }
+    if (rowsHeld * 16 < declaredRows)
+        throw Error("BMP file is too short for an image of " + std::to_string(h.width) + " x " +
+                    std::to_string(h.height));
+
     img.allocate(int32_t(h.width), int32_t(h.height), h.bitCount == 1 ? Layout::Bilevel : Layout::Bgr24);
-    if (h.compression == kRle8 || h.compression == kRle4) {
-        d.rle(offset);
+    if (rle) {
+        d.rle(offset, true);
     } else {
         d.uncompressed(offset);
     }

@@ -143,6 +143,74 @@ void checkPrecision(const opj_image_t* image) {
             throw Error("JPEG 2000: unsupported sample precision " + std::to_string(image->comps[i].prec));
 }
 
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// The code stream within the file: the whole of a bare stream, the content
+// of the code stream box of a JP2 file (cut when the box runs past the end
+// of the file); {0, 0} when there is none.
+struct Span {
+    size_t begin = 0, end = 0;
+    bool cut = false;
+};
+
+Span codestreamOf(const uint8_t* data, size_t size) {
+    if (size < 12 || data[4] != 'j' || data[5] != 'P') return {0, size};
+    for (size_t pos = 0; pos + 8 <= size;) {
+        uint64_t length = be32(data + pos);
+        size_t header = 8;
+        if (length == 1) {
+            if (pos + 16 > size) return {};
+            length = uint64_t(be32(data + pos + 8)) << 32 | be32(data + pos + 12);
+            header = 16;
+        }
+        if (length == 0) length = size - pos;  // the last box runs to the end of the file
+        const bool jp2c = std::memcmp(data + pos + 4, "jp2c", 4) == 0;
+        if (jp2c && length >= header) return {pos + header, size_t(std::min<uint64_t>(pos + length, size)), length > size - pos};
+        if (length < header || length > size - pos) return {};
+        pos += size_t(length);
+    }
+    return {};
+}
+
+// True when the code stream runs to its end marker. A file cut short (still
+// being copied, or broken) lacks it.
+bool codestreamComplete(const uint8_t* data, size_t size) {
+    const Span cs = codestreamOf(data, size);
+    return !cs.cut && cs.end >= cs.begin + 2 && data[cs.end - 2] == 0xFF && data[cs.end - 1] == 0xD9;
+}
+
+// The bytes of the code stream after its main header: the tile parts.
+size_t tileDataBytes(const uint8_t* data, size_t size) {
+    const Span cs = codestreamOf(data, size);
+    size_t pos = cs.begin + 2;  // after SOC
+    while (pos + 4 <= cs.end && data[pos] == 0xFF) {
+        if (data[pos + 1] == 0x90) return cs.end - pos;  // SOT: the first tile part
+        pos += 2 + (size_t(data[pos + 2]) << 8 | data[pos + 3]);
+    }
+    return 0;
+}
+
+// Checks, before anything is decoded, that the file can hold what its header
+// declares: the reader uses at most four components, and every tile needs a
+// tile-part header and at least one byte per packet (one packet per layer,
+// resolution and component) in the data after the main header.
+void checkDeclaredData(opj_codec_t* codec, const opj_image_t* image, size_t dataLeft, int64_t w, int64_t h) {
+    if (image->numcomps > 4)
+        throw Error("JPEG 2000: " + std::to_string(image->numcomps) + " components are not supported");
+    constexpr uint64_t kTilePartHeader = 14;  // SOT segment and SOD marker
+    uint64_t tiles = 1, perTile = kTilePartHeader;
+    if (opj_codestream_info_v2_t* info = opj_get_cstr_info(codec)) {
+        tiles = std::max<uint64_t>(1, uint64_t(info->tw) * uint64_t(info->th));
+        const opj_tile_info_v2_t& t = info->m_default_tile_info;
+        for (uint32_t c = 0; t.tccp_info && c < info->nbcomps; ++c)
+            perTile += uint64_t(std::max<uint32_t>(1, t.numlayers)) * t.tccp_info[c].numresolutions;
+        opj_destroy_cstr_info(&info);
+    }
+    if (uint64_t(dataLeft) < tiles * perTile)
+        throw Error("JPEG 2000: the file is too short for an image of " + std::to_string(w) + " x " +
+                    std::to_string(h));
+}
+
 void readJpeg2000(const uint8_t* data, size_t size, Image& img, OPJ_CODEC_FORMAT guess) {
     J2kSource src{data, size};
     OpenJpegHandles dec;
@@ -180,6 +248,7 @@ void readJpeg2000(const uint8_t* data, size_t size, Image& img, OPJ_CODEC_FORMAT
         throw Error("JPEG 2000: image of " + std::to_string(w) + " x " + std::to_string(h) + " with " +
                     std::to_string(image->numcomps) + " components is too large");
     checkPrecision(image);
+    checkDeclaredData(dec.codec, image, tileDataBytes(data, size), w, h);
 
     if (!opj_decode(codec, stream, dec.image.get())) fail(src, "cannot decode the image data");
     // A stream that ends early has decoded what it held; the end is not needed.
@@ -193,6 +262,7 @@ void readJpeg2000(const uint8_t* data, size_t size, Image& img, OPJ_CODEC_FORMAT
     checkImageSize(comps[0].w, comps[0].h);
     fill(dec.image.get(), img);
     img.xdpi = img.ydpi = 300;
+    img.dataEndedEarly = !codestreamComplete(data, size);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // JPEG input through libjpeg: 24-bit BGR for every colour space, the JFIF
 // density as the resolution, and the markers worth carrying to the output.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "image/error.h"
@@ -103,6 +105,23 @@ void toBgr(const uint8_t* in, uint8_t* out, int w, J_COLOR_SPACE space, bool inv
     }
 }
 
+// The least number of bytes of coded data a complete image of this header
+// needs: every block of every component is coded at least once, in at least
+// two bits (a DC and an end-of-block code), or one in a progressive file
+// (its first DC scan).
+size_t minimumScanBytes(j_decompress_ptr cinfo) {
+    uint64_t blocks = 0;
+    for (int i = 0; i < cinfo->num_components; ++i) {
+        const jpeg_component_info& c = cinfo->comp_info[i];
+        const uint64_t hmax = uint64_t(cinfo->max_h_samp_factor), vmax = uint64_t(cinfo->max_v_samp_factor);
+        const uint64_t w = (uint64_t(cinfo->image_width) * uint64_t(c.h_samp_factor) + hmax - 1) / hmax;
+        const uint64_t h = (uint64_t(cinfo->image_height) * uint64_t(c.v_samp_factor) + vmax - 1) / vmax;
+        blocks += ((w + 7) / 8) * ((h + 7) / 8);
+    }
+    const uint64_t bits = blocks * (cinfo->progressive_mode ? 1 : 2);
+    return size_t(bits / 8);
+}
+
 // Runs the libjpeg part; returns false with the message in dec.err on error.
 // Kept free of objects with destructors between setjmp and longjmp.
 bool decode(Decoder& dec, const uint8_t* data, size_t size, Image& img, std::vector<uint8_t>& rowbuf) {
@@ -124,6 +143,13 @@ bool decode(Decoder& dec, const uint8_t* data, size_t size, Image& img, std::vec
         default: break;  // any other colour space keeps the previous file's value
     }
     checkImageSize(cinfo->image_width, cinfo->image_height);
+    // Coded data too short for this image even at the least bits per block
+    // (a header with no data behind it) is refused before allocating.
+    if (cinfo->src->bytes_in_buffer < minimumScanBytes(cinfo)) {
+        dec.err.message = "JPEG: the file is too short for an image of " + std::to_string(cinfo->image_width) +
+                          " x " + std::to_string(cinfo->image_height);
+        return false;
+    }
     // Everything before the first scan is known now: a file that breaks off
     // later still keeps its resolution and markers.
     applyDensity(cinfo, img);
@@ -152,6 +178,8 @@ bool decode(Decoder& dec, const uint8_t* data, size_t size, Image& img, std::vec
         if (jpeg_read_scanlines(cinfo, &r, 1) != 1) break;
         if (out != JCS_EXT_BGR) toBgr(rowbuf.data(), dst, w, out, cinfo->saw_Adobe_marker);
     }
+    // Rows past the end of the data are filler: the input is damaged.
+    img.dataEndedEarly = dec.err.dataEnded || cinfo->output_scanline < cinfo->output_height;
     if (cinfo->output_scanline < cinfo->output_height) {
         jpeg_abort_decompress(cinfo);
         return true;
@@ -167,7 +195,10 @@ void readJpeg(const uint8_t* data, size_t size, Image& img) {
     std::vector<uint8_t> rowbuf;
     if (!decode(dec, data, size, img, rowbuf)) {
         // A file that breaks off after the pixels began keeps what was decoded.
-        if (dec.cinfo.output_scanline > 0) return;
+        if (dec.cinfo.output_scanline > 0) {
+            img.dataEndedEarly = true;
+            return;
+        }
         throw Error(dec.err.message);
     }
 }

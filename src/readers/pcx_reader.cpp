@@ -121,6 +121,15 @@ void readPcx(const uint8_t* data, size_t size, Image& img) {
         std::copy(headerPalette.begin(), headerPalette.end(), palette.begin());
     }
 
+    // A run codes at most 63 bytes in two: scan lines the data could not
+    // hold even so are refused before the raster is allocated. Raw data
+    // cut short keeps its rows unless it holds less than a sixteenth.
+    const uint64_t declared = uint64_t(h) * bpl * uint64_t(planes);
+    const uint64_t held = end > 128 ? end - 128 : 0;
+    if (held == 0) throw Error("PCX file is truncated: no pixel data");
+    if ((encoding == 1 ? (held + 1) / 2 * 63 : held * 16) < declared)
+        throw Error("PCX file is too short for an image of " + std::to_string(w) + " x " + std::to_string(h));
+
     const bool bilevel = bits == 1 && planes == 1;
     img.allocate(w, h, bilevel ? Layout::Bilevel : Layout::Bgr24);
     const bool alpha = bits == 8 && planes == 4;
@@ -166,6 +175,7 @@ void readPcx(const uint8_t* data, size_t size, Image& img) {
         ++rows;
     }
     if (rows == 0) throw Error("PCX file is truncated: no pixel data");
+    img.dataEndedEarly = rows < h;
     if (rows < h) {
         // Rows the data does not reach keep the background colour: one row
         // is painted, the others copied (a stated height can be large).

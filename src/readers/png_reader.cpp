@@ -2,7 +2,9 @@
 // the alpha channel (and a tRNS transparency chunk) as the alpha plane, and
 // the pHYs chunk as the resolution.
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -107,6 +109,36 @@ uint64_t imageDataBytes(const uint8_t* data, size_t size) {
     return total;
 }
 
+// How many bytes the image data inflate to, counted up to limit without
+// keeping them; a stream that breaks off or is damaged counts what it gave.
+uint64_t inflatedBytes(const uint8_t* data, size_t size, uint64_t limit) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return 0;
+    std::vector<uint8_t> out(1 << 16);
+    uint64_t total = 0;
+    int status = Z_OK;
+    for (size_t pos = 8; pos + 8 <= size && status == Z_OK && total < limit;) {
+        const uint32_t len = uint32_t(data[pos]) << 24 | uint32_t(data[pos + 1]) << 16 |
+                             uint32_t(data[pos + 2]) << 8 | data[pos + 3];
+        const size_t avail = size_t(std::min<uint64_t>(len, size - pos - 8));
+        if (std::memcmp(data + pos + 4, "IDAT", 4) == 0) {
+            z.next_in = const_cast<Bytef*>(data + pos + 8);
+            z.avail_in = uInt(avail);
+            do {
+                z.next_out = out.data();
+                z.avail_out = uInt(out.size());
+                status = inflate(&z, Z_NO_FLUSH);
+                total += out.size() - z.avail_out;
+            } while (status == Z_OK && z.avail_out == 0 && total < limit);
+            if (status == Z_BUF_ERROR) status = Z_OK;  // it wants the next chunk
+        }
+        if (std::memcmp(data + pos + 4, "IEND", 4) == 0 || uint64_t(len) + 12 > size - pos) break;
+        pos += size_t(len) + 12;
+    }
+    inflateEnd(&z);
+    return total;
+}
+
 // Splits library rows of B,G,R,A into pixels and alpha plane.
 void splitAlpha(const uint8_t* in, uint8_t* bgr, uint8_t* alpha, int w) {
     for (int x = 0; x < w; ++x) {
@@ -148,7 +180,13 @@ bool decode(Decoder& dec, Image& img, std::vector<uint8_t>& buf, std::vector<png
     // Deflate packs at most 1032 bytes into one: image data far too short for
     // the stated size is refused before that much is allocated.
     const uint64_t rawBytes = uint64_t(h) * (1 + (uint64_t(w) * uint64_t(depth) * png_get_channels(png, info) + 7) / 8);
-    if (rawBytes / 1100 > imageDataBytes(dec.src.data, dec.src.size) + 64) {
+    // Where the stated size is far beyond the data, the data are inflated
+    // once without being kept: less than a sixteenth of the rows is not an
+    // image worth the allocation.
+    const uint64_t idat = imageDataBytes(dec.src.data, dec.src.size);
+    const bool farBeyond = rawBytes > (uint64_t(1) << 20) && rawBytes / 64 > idat;
+    if (rawBytes / 1100 > idat + 64 ||
+        (farBeyond && inflatedBytes(dec.src.data, dec.src.size, rawBytes / 16) < rawBytes / 16)) {
         dec.state.message = "the file is too short for an image of " + std::to_string(w) + " x " + std::to_string(h);
         return false;
     }
@@ -231,7 +269,10 @@ void readPng(const uint8_t* data, size_t size, Image& img) {
     if (!decode(dec, img, buf, rows)) {
         // A file that breaks off after rows were read keeps what was decoded
         // (the rest stays black).
-        if (dec.rowsDone > 0 && img.width > 0) return;
+        if (dec.rowsDone > 0 && img.width > 0) {
+            img.dataEndedEarly = true;
+            return;
+        }
         throw Error("PNG: " + dec.state.message);
     }
 }

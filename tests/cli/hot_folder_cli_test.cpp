@@ -1,0 +1,235 @@
+// pixmarsh-cli on a hot folder as people and programs use it: a copier still
+// writing a large photo, stop signals during a run, names with control
+// characters, failing files and process-once runs.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/test_support.h"
+#include "writers/writers.h"
+
+using pixtest::TempDir;
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string cli() { return PIXMARSH_CLI; }
+
+void makeJpeg(const std::string& path, int w, int h, int quality = 90) {
+    fs::create_directories(fs::path(path).parent_path());
+    pix::Image img = pixtest::photoImage(w, h);
+    img.params.jpeg.quality = quality;
+    ASSERT_TRUE(pix::saveImage(img, path));
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// `pixmarsh-cli run` with the profile text; stdout and stderr together.
+int runCli(const TempDir& dir, const std::string& profile, std::string& out, const std::string& flags = "") {
+    pixtest::writeFile(dir / "p.ini", profile);
+    return pixtest::run("XDG_STATE_HOME=" + quoted(dir / "state") + " " + cli() + " run --profile " +
+                            quoted(dir / "p.ini") + " " + flags + " 2>&1",
+                        &out);
+}
+
+// Writes bytes into path in pieces over about `seconds`, as a slow copy does.
+std::thread slowCopy(const std::string& path, const Bytes& bytes, double seconds) {
+    return std::thread([path, bytes, seconds] {
+        const size_t pieces = 60;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        for (size_t i = 0; i < pieces; ++i) {
+            const size_t from = bytes.size() * i / pieces, to = bytes.size() * (i + 1) / pieces;
+            std::fwrite(bytes.data() + from, 1, to - from, f);
+            std::fflush(f);
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds / pieces));
+        }
+        std::fclose(f);
+    });
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+// A copier still writing a large JPEG into the hot folder while `run` takes
+// it with deleteoriginal: the input arrives complete and no output is made
+// from the part that had arrived; a later run converts it. With a settle
+// time the file is left alone; without one (run's default) it is read,
+// found damaged or changed, and kept.
+TEST(HotFolderCli, SlowCopyIsNotConvertedHalfDoneNorDeleted) {
+    for (const char* settle : {"settleseconds=\"2\"\r\n", ""}) {
+        SCOPED_TRACE(*settle ? "settle 2 s" : "no settle time");
+        TempDir dir;
+        makeJpeg(dir / "src/big.jpg", 3000, 2000, 95);
+        const Bytes whole = pixtest::readFile(dir / "src/big.jpg");
+        fs::create_directories(dir / "in");
+        const std::string profile = "directory=\"" + (dir / "in") + "\"\r\nsavein=\"" + (dir / "out/") +
+                                    "\"\r\ndeleteoriginal\r\ngrayscale\r\n" + settle;
+        std::thread copier = slowCopy(dir / "in/big.jpg", whole, 3.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        std::string out;
+        const int status = runCli(dir, profile, out);
+        copier.join();
+        EXPECT_TRUE(status == 0 || (!*settle && status == 1)) << out;
+        EXPECT_FALSE(pixtest::exists(dir / "out/big.jpg")) << out;
+        ASSERT_TRUE(pixtest::exists(dir / "in/big.jpg")) << out;
+        EXPECT_EQ(pixtest::readFile(dir / "in/big.jpg"), whole);
+
+        if (*settle) std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        EXPECT_EQ(runCli(dir, profile, out), 0) << out;
+        EXPECT_TRUE(contains(out, "1 written")) << out;
+        EXPECT_FALSE(pixtest::exists(dir / "in/big.jpg"));
+        EXPECT_EQ(pixtest::decodeWithMagick(dir / "out/big.jpg").width, 3000);
+    }
+}
+
+// SIGTERM and SIGINT end a run within about a second, also with a FIFO and
+// a file still being written in the folder; nothing is lost, and the next
+// run finishes the job and removes what the stopped one left behind.
+TEST(HotFolderCli, StopSignalsEndARunPromptly) {
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGTERM, 143}, {SIGINT, 130}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        TempDir dir;
+        fs::create_directories(dir / "in");
+        ASSERT_EQ(mkfifo((dir / "in/p.jpg").c_str(), 0600), 0);
+        std::vector<Bytes> inputs;
+        for (int i = 0; i < 12; ++i) {
+            makeJpeg(dir / ("in/f" + std::to_string(i) + ".jpg"), 1200, 900);
+            inputs.push_back(pixtest::readFile(dir / ("in/f" + std::to_string(i) + ".jpg")));
+        }
+        const Bytes slow(4 << 20, 7);
+        std::thread copier = slowCopy(dir / "in/slow.jpg", slow, 3.0);
+        const std::string profile = "directory=\"" + (dir / "in") + "\"\r\nsavein=\"" + (dir / "out/") +
+                                    "\"\r\ndeleteoriginal\r\nresizemethod=\"upsizebypercent\"\r\npercentage=\"150\"\r\n"
+                                    "resamplemethod=\"lanczos3\"\r\nquality=\"100\"\r\nsettleseconds=\"1\"\r\n";
+        pixtest::writeFile(dir / "p.ini", profile);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the images are at rest
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            execl(cli().c_str(), cli().c_str(), "run", "--profile", (dir / "p.ini").c_str(), "--jobs", "2",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const auto sent = Clock::now();
+        kill(pid, c.signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+        copier.join();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_LT(seconds, 2.5);
+        // Every input is either whole where it was or converted.
+        size_t converted = 0;
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const std::string name = "f" + std::to_string(i) + ".jpg";
+            if (pixtest::exists(dir / ("in/" + std::string(name)))) {
+                EXPECT_EQ(pixtest::readFile(dir / ("in/" + std::string(name))), inputs[i]) << name;
+            } else {
+                ++converted;
+                EXPECT_GT(pixtest::decodeWithMagick(dir / ("out/" + std::string(name))).width, 1200) << name;
+            }
+        }
+        EXPECT_LT(converted, inputs.size());
+        EXPECT_EQ(pixtest::readFile(dir / "in/slow.jpg"), slow);
+
+        // The next run does the rest; no temporary file remains.
+        std::string out;
+        runCli(dir, profile, out, "--keep-going");
+        for (const auto& e : fs::directory_iterator(dir / "out"))
+            EXPECT_FALSE(contains(e.path().filename(), ".pixmarsh-")) << e.path();
+        for (size_t i = 0; i < inputs.size(); ++i)
+            EXPECT_TRUE(pixtest::exists(dir / ("out/f" + std::to_string(i) + ".jpg"))) << i << out;
+    }
+}
+
+// Control characters in file names are escaped in the report, so a name
+// cannot forge a line; JSON lines stay one line each.
+TEST(HotFolderCli, ControlCharactersInNamesAreEscaped) {
+    TempDir dir;
+    const std::string evil = "a\n1/1 forged -> nothing (0 bytes, encoded)\r\x1b[2K.jpg";
+    fs::create_directories(dir / "in");
+    makeJpeg(dir / "in/ok.jpg", 40, 30);
+    makeJpeg(dir / "src.jpg", 40, 30);
+    // "/" cannot be in a name: build the evil one without it.
+    std::string name = evil;
+    for (char& ch : name)
+        if (ch == '/') ch = '|';
+    fs::copy_file(dir / "src.jpg", dir / ("in/" + std::string(name)));
+    const std::string profile = "directory=\"" + (dir / "in") + "\"\r\nsavein=\"" + (dir / "out/") + "\"\r\n";
+    std::string out;
+    ASSERT_EQ(runCli(dir, profile, out), 0) << out;
+    size_t lines = 0;
+    for (char ch : out) lines += ch == '\n';
+    EXPECT_EQ(lines, 3u) << out;  // two files and the summary
+    EXPECT_TRUE(contains(out, "a\\n1|1 forged -> nothing (0 bytes, encoded)\\x0D\\x1B[2K.jpg")) << out;
+    EXPECT_FALSE(contains(out, "\r")) << out;
+    EXPECT_FALSE(contains(out, "\x1b")) << out;
+
+    ASSERT_EQ(runCli(dir, profile, out, "--json"), 0) << out;
+    lines = 0;
+    for (char ch : out) lines += ch == '\n';
+    EXPECT_EQ(lines, 3u) << out;
+    EXPECT_TRUE(contains(out, "a\\n1|1 forged")) << out;
+}
+
+// --keep-going: a failing file is reported and left alone, the others are
+// done, and the run still ends with status 1.
+TEST(HotFolderCli, KeepGoingDoesTheRestAndStillFails) {
+    for (const bool keepGoing : {false, true}) {
+        SCOPED_TRACE(keepGoing);
+        TempDir dir;
+        makeJpeg(dir / "in/a.jpg", 40, 30);
+        makeJpeg(dir / "in/b.jpg", 40, 30);
+        makeJpeg(dir / "in/c.jpg", 40, 30);
+        const Bytes broken = {0xFF, 0xD8, 0xFF, 0xE0, 'x', 'y', 'z'};
+        pixtest::writeFile(dir / "in/broken.jpg", broken);
+        std::string out;
+        const std::string profile =
+            "directory=\"" + (dir / "in") + "\"\r\nsavein=\"" + (dir / "out/") + "\"\r\ndeleteoriginal\r\ngrayscale\r\n";
+        EXPECT_EQ(runCli(dir, profile, out, keepGoing ? "--keep-going" : ""), 1) << out;
+        EXPECT_EQ(pixtest::readFile(dir / "in/broken.jpg"), broken);
+        size_t outputs = 0, inputsLeft = 0;
+        for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) {
+            outputs += pixtest::exists(dir / ("out/" + std::string(n)));
+            inputsLeft += pixtest::exists(dir / ("in/" + std::string(n)));
+        }
+        EXPECT_EQ(outputs + inputsLeft, 3u) << out;  // nothing lost
+        if (keepGoing) {
+            EXPECT_EQ(outputs, 3u) << out;
+            EXPECT_TRUE(contains(out, "1 file(s) failed")) << out;
+        }
+    }
+}
+
+// --once: the second run leaves out what the first did.
+TEST(HotFolderCli, OnceLeavesOutWhatWasDone) {
+    TempDir dir;
+    makeJpeg(dir / "in/a.jpg", 40, 30);
+    const std::string profile = "directory=\"" + (dir / "in") + "\"\r\nsuffix=\"_s\"\r\n";
+    std::string out;
+    ASSERT_EQ(runCli(dir, profile, out, "--once"), 0) << out;
+    EXPECT_TRUE(contains(out, "1 written")) << out;
+    ASSERT_EQ(runCli(dir, profile, out, "--once"), 0) << out;
+    EXPECT_TRUE(contains(out, "2 left out as already processed")) << out;
+    ASSERT_EQ(runCli(dir, profile, out), 0) << out;
+    EXPECT_TRUE(contains(out, "2 written")) << out;
+}

@@ -1,0 +1,577 @@
+// The batch run in a hot folder other people and programs write into: files
+// still being written, damaged, colliding, in deep folders, beside a user's
+// own files, special files and failing files. Every case checks that no
+// user's file is lost: each input either stays as it was or has its output.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "engine/batch_engine.h"
+#include "engine/file_helpers.h"
+#include "image/error.h"
+#include "image/sink.h"
+#include "readers/readers.h"
+#include "support/test_support.h"
+#include "writers/writers.h"
+
+using namespace pix;
+using pixtest::TempDir;
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+// A photo-like image of w x h saved by the writer of the path's extension.
+void makeImageFile(const std::string& path, int w = 64, int h = 48) {
+    fs::create_directories(fs::path(path).parent_path());
+    Image img = pixtest::photoImage(w, h);
+    ASSERT_TRUE(saveImage(img, path)) << path;
+}
+
+struct Log : BatchObserver {
+    std::vector<std::string> written, outputs, skipped, reasons, failed, warnings;
+    void fileSkipped(const std::string& p, const std::string& why) override {
+        skipped.push_back(p);
+        reasons.push_back(why);
+    }
+    void fileWritten(const std::string& in, const std::string& out, int64_t, int64_t, const std::string&) override {
+        written.push_back(in);
+        outputs.push_back(out);
+    }
+    void fileFailed(const std::string& p, const std::string& message) override { failed.push_back(p + ": " + message); }
+    void fileWarning(const std::string& p, const std::string& message) override {
+        warnings.push_back(p + ": " + message);
+    }
+};
+
+// Runs the batch; the text of the error that ended it, "" when none.
+std::string runBatchOn(const std::vector<std::string>& lines, const std::vector<std::string>& files, Log& log,
+                       RunOptions options = {}) {
+    BatchEngine engine;
+    engine.profile().setLines(lines);
+    engine.jobFiles() = files;
+    engine.options() = options;
+    try {
+        engine.runBatch(&log);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+// A copier still writing into the hot folder: with a settle time the file is
+// left alone; once at rest a later run takes it.
+TEST(HotFolder, FileStillBeingWrittenIsLeftForALaterRun) {
+    TempDir dir;
+    makeImageFile(dir / "src.jpg", 320, 240);
+    const Bytes whole = pixtest::readFile(dir / "src.jpg");
+    const std::string input = dir / "in/a.jpg";
+    fs::create_directories(dir / "in");
+    pixtest::writeFile(input, Bytes(whole.begin(), whole.begin() + long(whole.size() / 3)));
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        // Appends a byte every 20 ms without finishing while the run works.
+        size_t at = whole.size() / 3;
+        while (!stop && at < whole.size() - 1) {
+            FILE* f = std::fopen(input.c_str(), "ab");
+            std::fputc(whole[at++], f);
+            std::fclose(f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const std::vector<std::string> lines = {"deleteoriginal", "savein=" + (dir / "out/"), "settleseconds=1"};
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Log first;
+    EXPECT_EQ(runBatchOn(lines, {input}, first), "");
+    stop = true;
+    writer.join();
+    ASSERT_EQ(first.skipped.size(), 1u);
+    EXPECT_TRUE(contains(first.reasons[0], "still changing")) << first.reasons[0];
+    EXPECT_TRUE(namesIn(dir / "out").empty());
+    ASSERT_TRUE(pixtest::exists(input));
+
+    // The copier finishes; after the settle time the file is converted.
+    const Bytes arrived = pixtest::readFile(input);
+    pixtest::writeFile(input, whole);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    Log second;
+    EXPECT_EQ(runBatchOn(lines, {input}, second), "");
+    ASSERT_EQ(second.written.size(), 1u);
+    EXPECT_EQ(pixtest::readFile(dir / "out/a.jpg"), whole);
+    EXPECT_FALSE(pixtest::exists(input));
+    EXPECT_LT(arrived.size(), whole.size());
+}
+
+// The settle time comes from the profile, else from the front end (5 s for
+// watch and timer runs, 0 for run and Test Now); a file just written is
+// taken only without one.
+TEST(HotFolder, SettleTimeFromProfileOrFrontEnd) {
+    const struct {
+        const char* line;
+        int frontEndDefault;
+        bool backdated;  // the writer set an old modification time when done (cp -p, unzip)
+        bool taken;
+    } cases[] = {
+        {"", 0, false, true},                {"", 5, false, false},
+        {"settleseconds=0", 5, false, true}, {"settleseconds=3", 0, false, false},
+        {"settleseconds=-2", 5, false, true}, {"settleseconds=3", 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " / " + std::to_string(c.frontEndDefault));
+        TempDir dir;
+        makeImageFile(dir / "a.jpg");
+        if (c.backdated) setFileDate(dir / "a.jpg", 1000000000);
+        std::vector<std::string> lines = {"suffix=_s"};
+        if (*c.line) lines.push_back(c.line);
+        RunOptions options;
+        options.defaultSettleSeconds = c.frontEndDefault;
+        Log log;
+        EXPECT_EQ(runBatchOn(lines, {dir / "a.jpg"}, log, options), "");
+        EXPECT_EQ(pixtest::exists(dir / "a_s.jpg"), c.taken);
+        EXPECT_EQ(log.skipped.size(), c.taken ? 0u : 1u);
+        EXPECT_TRUE(pixtest::exists(dir / "a.jpg"));
+    }
+}
+
+// A file cut short (broken, or still being copied) is never deleted and
+// never made into an output; the complete file beside it is converted and
+// its input deleted. Most readers decode what arrived and the report marks
+// the file damaged; the JPEG 2000 library refuses a cut code stream, which
+// is reported as a failure (the run goes on with keepgoing).
+TEST(HotFolder, TruncatedInputIsKeptAndReportedDamaged) {
+    const struct {
+        const char* ext;
+        bool damaged;  // else failed
+    } cases[] = {{"jpg", true}, {"png", true}, {"bmp", true}, {"pcx", true}, {"jp2", false}, {"j2k", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        TempDir dir;
+        const std::string wholePath = dir / (std::string("whole.") + c.ext);
+        makeImageFile(wholePath, 96, 80);
+        const Bytes whole = pixtest::readFile(wholePath);
+        const std::string cutPath = dir / (std::string("cut.") + c.ext);
+        pixtest::writeFile(cutPath, Bytes(whole.begin(), whole.begin() + long(whole.size() * 6 / 10)));
+        const Bytes cut = pixtest::readFile(cutPath);
+        Log log;
+        const std::string error =
+            runBatchOn({"deleteoriginal", "grayscale", "keepgoing", "savein=" + (dir / "out/")}, {cutPath, wholePath}, log);
+        if (c.damaged) {
+            EXPECT_EQ(error, "");
+            ASSERT_EQ(log.skipped, std::vector<std::string>{cutPath});
+            EXPECT_TRUE(contains(log.reasons[0], "damaged")) << log.reasons[0];
+        } else {
+            ASSERT_EQ(log.failed.size(), 1u) << error;
+            EXPECT_TRUE(contains(log.failed[0], cutPath)) << log.failed[0];
+        }
+        EXPECT_EQ(pixtest::readFile(cutPath), cut);
+        EXPECT_EQ(namesIn(dir / "out"), std::vector<std::string>{std::string("whole.") + c.ext});
+        EXPECT_FALSE(pixtest::exists(wholePath));
+    }
+}
+
+// A JPEG whose scan data is missing altogether, at a size the file could
+// code: gray filler is never taken for the picture.
+TEST(HotFolder, JpegWithoutScanDataIsDamaged) {
+    TempDir dir;
+    makeImageFile(dir / "src.jpg", 64, 48);
+    Bytes b = pixtest::readFile(dir / "src.jpg");
+    for (size_t i = 2; i + 3 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == 0xDA) {
+            b.resize(i + 2 + (size_t(b[i + 2]) << 8 | b[i + 3]));
+            break;
+        }
+    pixtest::writeFile(dir / "a.jpg", b);
+    Log log;
+    const std::string error = runBatchOn({"deleteoriginal", "suffix=_s", "grayscale"}, {dir / "a.jpg"}, log);
+    EXPECT_TRUE(log.written.empty());
+    EXPECT_EQ(pixtest::readFile(dir / "a.jpg"), b);
+    EXPECT_FALSE(pixtest::exists(dir / "a_s.jpg"));
+    EXPECT_TRUE(error.empty() ? contains(log.reasons.at(0), "damaged") : contains(error, "too short")) << error;
+}
+
+// The input changes after it was read and before its output takes its
+// place: the output is abandoned and the input kept as the writer left it.
+TEST(HotFolder, InputChangedWhileProcessedKeepsInputAndCommitsNothing) {
+    TempDir dir;
+    makeImageFile(dir / "a.jpg", 1600, 1200);
+    fs::create_directories(dir / "out");
+    std::atomic<bool> done{false}, touched{false};
+    std::thread toucher([&] {
+        // The output's temporary file appears once the input has been read.
+        while (!done && !touched) {
+            for (const std::string& name : namesIn(dir / "out"))
+                if (name.rfind(".pixmarsh-", 0) == 0) {
+                    FILE* f = std::fopen((dir / "a.jpg").c_str(), "ab");
+                    std::fputc(0, f);
+                    std::fclose(f);
+                    touched = true;
+                }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    Log log;
+    const std::string error =
+        runBatchOn({"deleteoriginal", "grayscale", "quality=100", "savein=" + (dir / "out/")}, {dir / "a.jpg"}, log);
+    done = true;
+    toucher.join();
+    ASSERT_TRUE(touched) << "the temporary file was never seen";
+    EXPECT_EQ(error, "");
+    ASSERT_TRUE(pixtest::exists(dir / "a.jpg"));
+    EXPECT_TRUE(namesIn(dir / "out").empty());
+    ASSERT_EQ(log.reasons.size(), 1u);
+    EXPECT_TRUE(contains(log.reasons[0], "changed while it was processed")) << log.reasons[0];
+}
+
+// An output written in place of its input is the file that stays: it is not
+// deleted and not taken for an input that changed under the run.
+TEST(HotFolder, OutputInPlaceOfItsInputStaysWithoutWarnings) {
+    TempDir dir;
+    makeImageFile(dir / "p.jpg");
+    const Bytes before = pixtest::readFile(dir / "p.jpg");
+    Log log;
+    EXPECT_EQ(runBatchOn({"deleteoriginal", "grayscale"}, {dir / "p.jpg"}, log), "");
+    EXPECT_EQ(log.written, std::vector<std::string>{dir / "p.jpg"});
+    EXPECT_TRUE(log.warnings.empty()) << log.warnings.at(0);
+    ASSERT_TRUE(pixtest::exists(dir / "p.jpg"));
+    EXPECT_NE(pixtest::readFile(dir / "p.jpg"), before);
+}
+
+// With deleteoriginal no output overwrites another input's output (or
+// input) of the same run: the later file is skipped, named with the one it
+// would overwrite, and its input stays for a later run.
+TEST(HotFolder, CollisionsKeepTheLaterInput) {
+    const struct {
+        const char* what;
+        std::vector<std::string> inputs;
+        std::vector<std::string> lines;  // "@" stands for the temp folder
+        std::vector<std::string> outputs;
+        size_t writtenBefore;  // how many inputs (in order) are converted
+    } cases[] = {
+        {"two extensions, one output", {"in/a.jpg", "in/a.png"}, {"imageformat=jpg", "savein=@out/"}, {"a.jpg"}, 1},
+        {"new name", {"in/a.jpg", "in/b.jpg", "in/c.jpg"}, {"newname=report.jpg", "savein=@out/"}, {"report.jpg"}, 1},
+        {"output onto a later input", {"in/a.png", "in/a.jpg"}, {"imageformat=jpg", "grayscale"}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::vector<std::string> inputs;
+        std::vector<Bytes> before;
+        for (const std::string& in : c.inputs) {
+            inputs.push_back(dir / in);
+            makeImageFile(inputs.back(), 40 + int(inputs.size()) * 8, 30);
+            before.push_back(pixtest::readFile(inputs.back()));
+        }
+        std::vector<std::string> lines = {"deleteoriginal"};
+        for (std::string l : c.lines) {
+            const size_t at = l.find('@');
+            if (at != std::string::npos) l.replace(at, 1, dir.path());
+            lines.push_back(l);
+        }
+        Log log;
+        EXPECT_EQ(runBatchOn(lines, inputs, log), "");
+        if (!c.outputs.empty()) {
+            EXPECT_EQ(namesIn(dir / "out"), c.outputs);
+        }
+        // The converted inputs are gone; every skipped one is intact and its
+        // line names the input whose file it would have overwritten.
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const bool converted = i < c.writtenBefore ||
+                                   (c.writtenBefore == 0 && i == inputs.size() - 1);
+            if (converted) {
+                EXPECT_FALSE(pixtest::exists(inputs[i]) && !c.outputs.empty()) << inputs[i];
+                continue;
+            }
+            ASSERT_TRUE(pixtest::exists(inputs[i])) << inputs[i];
+            EXPECT_EQ(pixtest::readFile(inputs[i]), before[i]) << inputs[i];
+            const auto it = std::find(log.skipped.begin(), log.skipped.end(), inputs[i]);
+            ASSERT_NE(it, log.skipped.end()) << inputs[i];
+            const std::string& reason = log.reasons[size_t(it - log.skipped.begin())];
+            EXPECT_TRUE(contains(reason, c.writtenBefore ? inputs[0] : inputs.back())) << reason;
+        }
+        if (!c.outputs.empty()) {
+            // The output is the first input's picture, not a later one's.
+            const pixtest::Rgb8 out = pixtest::decodeWithMagick(dir / ("out/" + std::string(c.outputs[0])));
+            EXPECT_EQ(out.width, 48);
+        }
+    }
+}
+
+// Without deleteoriginal colliding outputs replace each other as before:
+// every input stays, the last output remains.
+TEST(HotFolder, CollisionsWithoutDeletionKeepEveryInput) {
+    TempDir dir;
+    makeImageFile(dir / "a.jpg", 40, 30);
+    makeImageFile(dir / "b.jpg", 50, 30);
+    Log log;
+    EXPECT_EQ(runBatchOn({"newname=report.jpg", "savein=" + (dir / "out/")}, {dir / "a.jpg", dir / "b.jpg"}, log), "");
+    EXPECT_EQ(log.written.size(), 2u);
+    EXPECT_TRUE(pixtest::exists(dir / "a.jpg"));
+    EXPECT_TRUE(pixtest::exists(dir / "b.jpg"));
+    EXPECT_EQ(pixtest::decodeWithMagick(dir / "out/report.jpg").width, 50);
+}
+
+// Folders built from deep inputs are never cut: two subfolders that differ
+// only past the 1024th character keep their own outputs.
+TEST(HotFolder, DeepFoldersAreNeverCut) {
+    TempDir dir;
+    std::string deep = dir / "in";
+    while (deep.size() < 1100) deep += "/" + std::string(200, 'd');
+    const std::string a = deep + "/a/p.jpg", b = deep + "/b/p.jpg";
+    makeImageFile(a, 40, 30);
+    makeImageFile(b, 50, 30);
+    const struct {
+        const char* what;
+        std::string savein;
+        std::string outA, outB;
+    } cases[] = {
+        {"subfolders", dir / "out/[subfolders]", dir / "out" + a.substr((dir / "in").size()),
+         dir / "out" + b.substr((dir / "in").size())},
+        {"source directory", "[Source Directory]/done/", deep + "/a/done/p.jpg", deep + "/b/done/p.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.outA.size(), 1100u);
+        Log log;
+        EXPECT_EQ(runBatchOn({"directory=" + (dir / "in/"), "savein=" + c.savein, "suffix=", "grayscale"}, {a, b}, log),
+                  "");
+        ASSERT_EQ(log.outputs, (std::vector<std::string>{c.outA, c.outB}));
+        EXPECT_EQ(pixtest::decodeWithMagick(c.outA).width, 40);
+        EXPECT_EQ(pixtest::decodeWithMagick(c.outB).width, 50);
+    }
+}
+
+// A folder name the system cannot use is an error that names the path.
+TEST(HotFolder, UnusableBuiltPathIsAnErrorNamingIt) {
+    TempDir dir;
+    makeImageFile(dir / "p.jpg");
+    const std::string tooLong = dir / std::string(300, 'x') + "/";
+    Log log;
+    const std::string error = runBatchOn({"savein=" + tooLong, "grayscale"}, {dir / "p.jpg"}, log);
+    EXPECT_TRUE(contains(error, "Cannot create file \"" + tooLong + "p.jpg\"")) << error;
+    EXPECT_TRUE(contains(error, "too long")) << error;
+    EXPECT_TRUE(pixtest::exists(dir / "p.jpg"));
+}
+
+// Favour size weighs the encoding without a temporary file a user's file
+// could be: temp_<name> in the output folder is not touched.
+TEST(HotFolder, UsersTempFileIsUntouchedByFavourSize) {
+    for (const char* format : {"png", "jpg"}) {
+        SCOPED_TRACE(format);
+        TempDir dir;
+        makeImageFile(dir / "x.png", 48, 40);
+        makeImageFile(dir / "x.jpg", 48, 40);
+        fs::create_directories(dir / "out");
+        const Bytes users = {'m', 'i', 'n', 'e'};
+        pixtest::writeFile(dir / (std::string("out/temp_x.") + format), users);
+        Log log;
+        EXPECT_EQ(runBatchOn({"favorfilesize", "imageformat=" + std::string(format), "grayscale",
+                              "savein=" + (dir / "out/")},
+                             {dir / (std::string("x.") + format)}, log),
+                  "");
+        EXPECT_EQ(pixtest::readFile(dir / (std::string("out/temp_x.") + format)), users);
+        EXPECT_EQ(namesIn(dir / "out"),
+                  (std::vector<std::string>{std::string("temp_x.") + format, std::string("x.") + format}));
+    }
+}
+
+// Temporary files left by a killed run are removed by a later run in that
+// folder; those of a live process and files that merely look alike stay.
+TEST(HotFolder, OrphanedTemporaryFilesOfDeadProcessesGo) {
+    TempDir dir;
+    makeImageFile(dir / "in/p.jpg");
+    fs::create_directories(dir / "out");
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string h = host;
+    const std::string orphan = ".pixmarsh-" + h + "-" + std::to_string(dead) + "-7.tmp";
+    const std::string oldStyle = ".pixmarsh-" + std::to_string(dead) + "-8.tmp";
+    const std::string live = ".pixmarsh-" + h + "-" + std::to_string(getpid()) + "-9.tmp";
+    const std::string otherHost = ".pixmarsh-elsewhere-" + std::to_string(dead) + "-1.tmp";
+    const std::string users = ".pixmarsh-notes.tmp";
+    for (const std::string& n : {orphan, oldStyle, live, otherHost, users}) pixtest::writeFile(dir / ("out/" + n), n);
+    Log log;
+    EXPECT_EQ(runBatchOn({"grayscale", "savein=" + (dir / "out/")}, {dir / "in/p.jpg"}, log), "");
+    std::vector<std::string> expected = {live, otherHost, users, "p.jpg"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(dir / "out"), expected);
+    EXPECT_EQ(pixtest::readText(dir / ("out/" + live)), live);
+}
+
+namespace {
+// Runs the batch in a child process that an alarm ends after `seconds`:
+// returns the child's exit status, or -SIGNAL when a signal ended it.
+int runInChild(const std::vector<std::string>& lines, const std::vector<std::string>& files, unsigned seconds) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(seconds);
+        Log log;
+        const std::string error = runBatchOn(lines, files, log);
+        _exit(error.empty() && log.skipped.size() == 2 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+}  // namespace
+
+// Only regular files are read: a FIFO named like an image does not block
+// the run, a link to a device is not read; both are skipped with a line and
+// the image after them is converted.
+TEST(HotFolder, FifoAndDeviceAreSkippedWithoutHanging) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "p.jpg").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "z.jpg");
+    makeImageFile(dir / "ok.jpg");
+    for (const auto& lines : {std::vector<std::string>{"grayscale", "suffix=_s", "deleteoriginal"},
+                              std::vector<std::string>{"suffix=_c", "deleteoriginal"},
+                              std::vector<std::string>{"favorfilesize", "suffix=_f", "moveoriginalto=" + (dir / "o/")}}) {
+        SCOPED_TRACE(lines[0]);
+        EXPECT_EQ(runInChild(lines, {dir / "p.jpg", dir / "z.jpg", dir / "ok.jpg"}, 20), 0);
+        makeImageFile(dir / "ok.jpg");
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "p.jpg"));
+    EXPECT_TRUE(fs::is_symlink(dir / "z.jpg"));
+    EXPECT_TRUE(pixtest::exists(dir / "ok_s.jpg"));
+    EXPECT_TRUE(pixtest::exists(dir / "ok_c.jpg"));
+    EXPECT_TRUE(pixtest::exists(dir / "ok_f.jpg"));
+    // The skip lines say why.
+    Log log;
+    runBatchOn({"suffix=_s"}, {dir / "p.jpg", dir / "z.jpg"}, log);
+    ASSERT_EQ(log.reasons.size(), 2u);
+    EXPECT_EQ(log.reasons[0], "not a regular file");
+    EXPECT_EQ(log.reasons[1], "not a regular file");
+}
+
+// The load and the copy never wait on a special file, even one that took
+// the place of a regular file after the batch run looked at it.
+TEST(HotFolder, LoadAndCopyRefuseSpecialFilesWithoutBlocking) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "p.jpg").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "z.jpg");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+        int refused = 0;
+        for (const std::string& path : {dir / "p.jpg", dir / "z.jpg"}) {
+            try {
+                Image img;
+                loadImage(path, img);
+            } catch (const Error& e) {
+                refused += std::string(e.what()) == msgCannotOpen(path);
+            }
+            try {
+                copyFile(path, dir / "copy.jpg");
+            } catch (const Error& e) {
+                refused += std::string(e.what()) == msgCannotOpen(path);
+            }
+        }
+        _exit(refused == 4 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(pixtest::exists(dir / "copy.jpg"));
+}
+
+// A file that fails ends the run by default; with keepgoing it is reported,
+// left untouched, and the files after it are done; the run still fails.
+TEST(HotFolder, FailingFileWithAndWithoutKeepGoing) {
+    const struct {
+        const char* what;
+        std::vector<std::string> extra;
+        bool optionKeepGoing;
+        bool laterDone;
+    } cases[] = {
+        {"default", {}, false, false},
+        {"profile flag", {"keepgoing"}, false, true},
+        {"front end option", {}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        makeImageFile(dir / "a.jpg");
+        const Bytes broken = {0xFF, 0xD8, 0xFF, 0xE0, 'g', 'a', 'r', 'b', 'a', 'g', 'e'};
+        pixtest::writeFile(dir / "broken.jpg", broken);
+        makeImageFile(dir / "c.jpg");
+        const Bytes cBefore = pixtest::readFile(dir / "c.jpg");
+        std::vector<std::string> lines = {"deleteoriginal", "grayscale", "savein=" + (dir / "out/")};
+        lines.insert(lines.end(), c.extra.begin(), c.extra.end());
+        RunOptions options;
+        options.keepGoing = c.optionKeepGoing;
+        options.jobs = 2;
+        Log log;
+        const std::string error =
+            runBatchOn(lines, {dir / "a.jpg", dir / "broken.jpg", dir / "vanished.jpg", dir / "c.jpg"}, log, options);
+        EXPECT_TRUE(contains(error, dir / "broken.jpg")) << error;
+        EXPECT_EQ(pixtest::readFile(dir / "broken.jpg"), broken);
+        EXPECT_TRUE(pixtest::exists(dir / "out/a.jpg"));
+        EXPECT_FALSE(pixtest::exists(dir / "a.jpg"));
+        if (c.laterDone) {
+            EXPECT_TRUE(contains(error, "2 file(s) failed")) << error;
+            EXPECT_EQ(log.failed.size(), 2u);
+            EXPECT_TRUE(pixtest::exists(dir / "out/c.jpg"));
+            EXPECT_FALSE(pixtest::exists(dir / "c.jpg"));
+        } else {
+            EXPECT_TRUE(log.failed.empty());
+            EXPECT_FALSE(pixtest::exists(dir / "out/c.jpg"));
+            EXPECT_EQ(pixtest::readFile(dir / "c.jpg"), cBefore);
+        }
+    }
+}
+
+// The copy road names the cause when it cannot create its file, as the
+// encode road does.
+TEST(HotFolder, CannotCreateFileNamesTheCause) {
+    TempDir dir;
+    makeImageFile(dir / "p.jpg");
+    pixtest::writeFile(dir / "plain", std::string("a file, not a folder"));
+    for (const char* extra : {"suffix=_c", "grayscale"}) {
+        SCOPED_TRACE(extra);
+        Log log;
+        const std::string error = runBatchOn({extra, "savein=" + (dir / "plain/")}, {dir / "p.jpg"}, log);
+        EXPECT_TRUE(contains(error, "Cannot create file \"" + (dir / "plain/")));
+        EXPECT_TRUE(contains(error, "Not a directory")) << error;
+    }
+}
+
+// A delete that fails is reported; the input stays and its output exists.
+TEST(HotFolder, FailedDeleteIsReported) {
+    TempDir dir;
+    makeImageFile(dir / "in/p.jpg");
+    pixtest::writeFile(dir / "in/probe", std::string("x"));
+    // A folder whose entries cannot be removed: immutable for root, else read-only.
+    const bool immutable = pixtest::run("chattr +i '" + (dir / "in") + "' 2>/dev/null") == 0;
+    if (!immutable) chmod((dir / "in").c_str(), 0555);
+    if (unlink((dir / "in/probe").c_str()) == 0) GTEST_SKIP() << "cannot make a file undeletable here";
+    Log log;
+    const std::string error = runBatchOn({"deleteoriginal", "savein=" + (dir / "out/")}, {dir / "in/p.jpg"}, log);
+    if (immutable) pixtest::run("chattr -i '" + (dir / "in") + "'");
+    chmod((dir / "in").c_str(), 0755);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(pixtest::exists(dir / "in/p.jpg"));
+    EXPECT_TRUE(pixtest::exists(dir / "out/p.jpg"));
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_TRUE(contains(log.warnings[0], "could not delete the input")) << log.warnings[0];
+}
