@@ -168,8 +168,12 @@ void readGif(const uint8_t* data, size_t size, Image& img) {
     std::vector<GifPixelType> line(static_cast<size_t>(w));
     for (int i = 0; i < ht; ++i) {
         if (DGifGetLine(gif, line.data(), w) == GIF_ERROR) {
-            // A file that breaks off inside the image keeps what was decoded.
-            if (i > 0) break;
+            // A file that breaks off inside the image keeps what was decoded,
+            // marked so that the input is never deleted for it.
+            if (i > 0) {
+                img.dataEndedEarly = true;
+                break;
+            }
             h.fail();
         }
         const int y = rowOfLine(i, ht, desc.Interlace);

@@ -248,7 +248,7 @@ void readJpeg2000(const uint8_t* data, size_t size, Image& img, OPJ_CODEC_FORMAT
         throw Error("JPEG 2000: image of " + std::to_string(w) + " x " + std::to_string(h) + " with " +
                     std::to_string(image->numcomps) + " components is too large");
     checkPrecision(image);
-    checkDeclaredData(dec.codec, image, tileDataBytes(data, size), w, h);
+    checkDeclaredData(codec, image, tileDataBytes(data, size), w, h);
 
     if (!opj_decode(codec, stream, dec.image.get())) fail(src, "cannot decode the image data");
     // A stream that ends early has decoded what it held; the end is not needed.

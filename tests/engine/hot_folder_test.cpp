@@ -154,13 +154,14 @@ TEST(HotFolder, SettleTimeFromProfileOrFrontEnd) {
 // A file cut short (broken, or still being copied) is never deleted and
 // never made into an output; the complete file beside it is converted and
 // its input deleted. Most readers decode what arrived and the report marks
-// the file damaged; the JPEG 2000 library refuses a cut code stream, which
-// is reported as a failure (the run goes on with keepgoing).
+// the file damaged; the JPEG 2000 library refuses a cut code stream, and a
+// TIFF whose directory comes last (as ours) cannot be opened cut: both are
+// reported as failures (the run goes on with keepgoing).
 TEST(HotFolder, TruncatedInputIsKeptAndReportedDamaged) {
     const struct {
         const char* ext;
         bool damaged;  // else failed
-    } cases[] = {{"jpg", true}, {"png", true}, {"bmp", true}, {"pcx", true}, {"jp2", false}, {"j2k", false}};
+    } cases[] = {{"jpg", true}, {"png", true}, {"bmp", true}, {"pcx", true}, {"gif", true}, {"tif", false}, {"jp2", false}, {"j2k", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ext);
         TempDir dir;
