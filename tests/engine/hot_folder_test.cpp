@@ -28,11 +28,7 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 // A photo-like image of w x h saved by the writer of the path's extension.
-void makeImageFile(const std::string& path, int w = 64, int h = 48) {
-    fs::create_directories(fs::path(path).parent_path());
-    Image img = pixtest::photoImage(w, h);
-    ASSERT_TRUE(saveImage(img, path)) << path;
-}
+void makeImageFile(const std::string& path, int w = 64, int h = 48) { pixtest::savePhotoImage(path, w, h); }
 
 struct Log : BatchObserver {
     std::vector<std::string> written, outputs, skipped, reasons, failed, warnings;

@@ -33,6 +33,20 @@ const TiffCase kCases[] = {
     {"tiff_ycbcr_jpeg.tif", pix::Layout::Bgr24, 8, 3, 3},  // two YCbCr-to-RGB conversions
     {"tiff_rgba.tif", pix::Layout::Bgr24, 8, 4, 0, true},  // unassociated alpha: an alpha plane
     {"tiff_two_pages.tif", pix::Layout::Bgr24, 8, 3, 0},
+    // Associated alpha is un-premultiplied; deep samples scale by their full range.
+    {"tiff_rgba16_assoc.tif", pix::Layout::Bgr24, 16, 4, 0, true},
+    {"tiff_rgba8_assoc_tiled.tif", pix::Layout::Bgr24, 8, 4, 0, true},
+    {"tiff_rgba16_assoc_planar.tif", pix::Layout::Bgr24, 16, 4, 0, true},
+    {"tiff_rgba16_unassoc.tif", pix::Layout::Bgr24, 16, 4, 0, true},
+    {"tiff_graya8_assoc.tif", pix::Layout::Bgr24, 8, 2, 0, true},
+    {"tiff_gray12.tif", pix::Layout::Bgr24, 12, 1, 0},
+    {"tiff_gray12_tiled.tif", pix::Layout::Bgr24, 12, 1, 0},
+    {"tiff_gray16.tif", pix::Layout::Bgr24, 16, 1, 0},
+    {"tiff_gray32.tif", pix::Layout::Bgr24, 32, 1, 0},
+    {"tiff_rgb32.tif", pix::Layout::Bgr24, 32, 3, 0},
+    {"tiff_rgb_float.tif", pix::Layout::Bgr24, 32, 3, 0},
+    {"tiff_cmyk16.tif", pix::Layout::Bgr24, 16, 4, 2},
+    {"tiff_cmyk_jpeg.tif", pix::Layout::Bgr24, 8, 4, 2},
 };
 
 TEST(TiffReader, EveryVariantMatchesImageMagick) {
@@ -48,6 +62,7 @@ TEST(TiffReader, EveryVariantMatchesImageMagick) {
         if (c.alpha) {
             EXPECT_EQ(img.alpha, alphaWithMagick(dataPath(c.file)));
         }
+        EXPECT_FALSE(img.dataEndedEarly);
     }
 }
 

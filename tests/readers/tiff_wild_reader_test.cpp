@@ -1,7 +1,7 @@
 // The TIFF reader on files as other programs write them: L*a*b* (against
-// ImageMagick and Pillow's colour-managed conversion), associated and
-// unassociated alpha in strips, tiles and planes, deep, float and CMYK
-// samples (against ImageMagick, exactly), and layouts no file can hold.
+// ImageMagick and Pillow's colour-managed conversion) and layouts no file can
+// hold. Alpha, deep, float and CMYK variants are in the reader's table of
+// fixtures compared with ImageMagick.
 #include <gtest/gtest.h>
 
 #include "image/error.h"
@@ -11,45 +11,6 @@
 using namespace pixtest;
 
 namespace {
-
-struct WildCase {
-    const char* file;
-    int bits, samples;
-    bool alpha;
-    int tol;  // 2 for colour conversions, else exact
-};
-
-const WildCase kCases[] = {
-    {"tiff_rgba16_assoc.tif", 16, 4, true, 0},
-    {"tiff_rgba8_assoc_tiled.tif", 8, 4, true, 0},
-    {"tiff_rgba16_assoc_planar.tif", 16, 4, true, 0},
-    {"tiff_rgba16_unassoc.tif", 16, 4, true, 0},
-    {"tiff_graya8_assoc.tif", 8, 2, true, 0},
-    {"tiff_gray12.tif", 12, 1, false, 0},
-    {"tiff_gray12_tiled.tif", 12, 1, false, 0},
-    {"tiff_gray16.tif", 16, 1, false, 0},
-    {"tiff_gray32.tif", 32, 1, false, 0},
-    {"tiff_rgb32.tif", 32, 3, false, 0},
-    {"tiff_rgb_float.tif", 32, 3, false, 0},
-    {"tiff_cmyk16.tif", 16, 4, false, 2},
-    {"tiff_cmyk_jpeg.tif", 8, 4, false, 2},
-};
-
-TEST(TiffWildReader, EveryVariantMatchesImageMagick) {
-    for (const WildCase& c : kCases) {
-        SCOPED_TRACE(c.file);
-        pix::Image img = readFixture(pix::readTiff, c.file);
-        EXPECT_EQ(img.layout, pix::Layout::Bgr24);
-        EXPECT_EQ(img.params.bitsPerSample, c.bits);
-        EXPECT_EQ(img.params.samplesPerPixel, c.samples);
-        expectPixelsNear(img, decodeWithMagick(dataPath(c.file)), c.tol, c.file);
-        ASSERT_EQ(img.hasAlpha(), c.alpha);
-        if (c.alpha) {
-            EXPECT_EQ(img.alpha, alphaWithMagick(dataPath(c.file)));
-        }
-        EXPECT_FALSE(img.dataEndedEarly);
-    }
-}
 
 // LittleCMS's own TIFF converter (tificc, exact transform) for the files
 // libtiff's raw2tiff wrote.

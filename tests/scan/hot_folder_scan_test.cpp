@@ -19,10 +19,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-void makeJpeg(const std::string& path, int w = 48, int h = 40) {
-    fs::create_directories(fs::path(path).parent_path());
-    ASSERT_TRUE(saveImage(pixtest::photoImage(w, h), path));
-}
+void makeJpeg(const std::string& path, int w = 48, int h = 40) { pixtest::savePhotoImage(path, w, h); }
 
 struct QuietView : SchedulerView {
     void runStarting() override {}

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "writers/writers.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -93,6 +95,12 @@ pix::Image photoImage(int w, int h) {
         const int b = ((x * 7 + y * 13) & 63) + int(96 + 60 * std::sin((x + y) * 0.005));
         return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(std::min(b, 255));
     });
+}
+
+void savePhotoImage(const std::string& path, int w, int h) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    pix::Image img = photoImage(w, h);
+    ASSERT_TRUE(pix::saveImage(img, path)) << path;
 }
 
 pix::Image randomBilevel(int w, int h, uint32_t seed) {

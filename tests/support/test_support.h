@@ -71,6 +71,8 @@ pix::Image makeImage(int w, int h, F f) {
 }
 // A photo-like test image: smooth gradients with some texture.
 pix::Image photoImage(int w, int h);
+// photoImage(w, h) saved at path by the writer of its extension, folders made.
+void savePhotoImage(const std::string& path, int w, int h);
 // A bilevel image of random bits (the same for the same seed).
 pix::Image randomBilevel(int w, int h, uint32_t seed);
 
