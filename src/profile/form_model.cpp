@@ -99,21 +99,21 @@ std::string pairLine(const char* key, bool on) { return std::string(key) + (on ?
 
 std::vector<std::string> profileLines(const FormModel& f) {
     std::vector<std::string> out;
-    for (const KeySpec& spec : profileKeys()) {
-        const FieldBinding* b = bindingFor(spec.key);
+    for (const KeySpec& entry : profileKeys()) {
+        const FieldBinding* b = bindingFor(entry.key);
         if (!b) continue;
         // The folder and mask joined, quoted, stand before the directory line.
-        if (spec.key == Key::Directory) out.push_back("\"" + f.directory + f.searchfor + "\"");
-        switch (spec.line) {
+        if (entry.key == Key::Directory) out.push_back("\"" + f.directory + f.searchfor + "\"");
+        switch (entry.line) {
             case WindowLine::None: break;
             case WindowLine::Flag:
-                if (f.*b->flag) out.push_back(spec.name);
+                if (f.*b->flag) out.push_back(entry.name);
                 break;
-            case WindowLine::Pair: out.push_back(pairLine(spec.name, f.*b->flag)); break;
-            case WindowLine::Always: out.push_back(valueLine(spec.name, savedText(f, *b))); break;
+            case WindowLine::Pair: out.push_back(pairLine(entry.name, f.*b->flag)); break;
+            case WindowLine::Always: out.push_back(valueLine(entry.name, savedText(f, *b))); break;
             case WindowLine::NonBlank: {
                 const std::string text = savedText(f, *b);
-                if (isNonBlank(text)) out.push_back(valueLine(spec.name, text));
+                if (isNonBlank(text)) out.push_back(valueLine(entry.name, text));
                 break;
             }
         }
@@ -156,15 +156,15 @@ std::string orientationFromProfile(const std::string& value) {
 
 void applyProfileLines(FormModel& f, const std::vector<std::string>& lines) {
     f.lines = lines;
-    for (const KeySpec& spec : profileKeys()) {
-        const FieldBinding* b = bindingFor(spec.key);
+    for (const KeySpec& entry : profileKeys()) {
+        const FieldBinding* b = bindingFor(entry.key);
         if (!b) continue;
-        switch (spec.line) {
+        switch (entry.line) {
             case WindowLine::None: break;
-            case WindowLine::Flag: f.*b->flag = hasFlag(f.lines, spec.name); break;
-            case WindowLine::Pair: f.*b->flag = hasFlag(f.lines, pairLine(spec.name, true)); break;
+            case WindowLine::Flag: f.*b->flag = hasFlag(f.lines, entry.name); break;
+            case WindowLine::Pair: f.*b->flag = hasFlag(f.lines, pairLine(entry.name, true)); break;
             case WindowLine::Always:
-            case WindowLine::NonBlank: showLoaded(f, *b, formValue(f, spec.name, spec.loadValue)); break;
+            case WindowLine::NonBlank: showLoaded(f, *b, formValue(f, entry.name, entry.loadValue)); break;
         }
     }
     // The track bars follow their edits' values.
