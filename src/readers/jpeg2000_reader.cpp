@@ -211,16 +211,16 @@ void checkDeclaredData(opj_codec_t* codec, const opj_image_t* image, size_t data
                     std::to_string(h));
 }
 
-void readJpeg2000(const uint8_t* data, size_t size, Image& img, OPJ_CODEC_FORMAT guess) {
-    J2kSource src{data, size};
-    OpenJpegHandles dec;
-    dec.codec.reset(opj_create_decompress(formatOf(data, size, guess)));
+// Sets up a decoder of the file in dec and reads the main header into
+// dec.image; src is the decoder's own reading position and last message.
+void openDecoder(J2kSource& src, OPJ_CODEC_FORMAT guess, OpenJpegHandles& dec) {
+    dec.codec.reset(opj_create_decompress(formatOf(src.data, src.size, guess)));
     dec.stream.reset(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
     opj_codec_t* codec = dec.codec.get();
     opj_stream_t* stream = dec.stream.get();
     if (!codec || !stream) throw std::bad_alloc();
     opj_stream_set_user_data(stream, &src, nullptr);
-    opj_stream_set_user_data_length(stream, size);
+    opj_stream_set_user_data_length(stream, src.size);
     opj_stream_set_read_function(stream, j2kRead);
     opj_stream_set_skip_function(stream, j2kSkip);
     opj_stream_set_seek_function(stream, j2kSeek);
@@ -234,6 +234,32 @@ void readJpeg2000(const uint8_t* data, size_t size, Image& img, OPJ_CODEC_FORMAT
     const bool headerRead = opj_read_header(stream, codec, &header);
     dec.image.reset(header);
     if (!headerRead || !dec.image) fail(src, "cannot read the header");
+}
+
+// The library allocates a whole tile before it finds that the packets do
+// not fit the declared image, so a small file may take a gigabyte only to
+// fail. For a large image, a small corner is decoded first: it reads every
+// packet header but allocates little, and refuses such files up front.
+void tryCornerFirst(const uint8_t* data, size_t size, OPJ_CODEC_FORMAT guess, const opj_image_t* image) {
+    constexpr uint64_t kTrialAbove = uint64_t(16) << 20;  // bytes the full decode holds
+    if (uint64_t(image->numcomps) * (image->x1 - image->x0) * (image->y1 - image->y0) * 4 <= kTrialAbove) return;
+    J2kSource src{data, size};
+    OpenJpegHandles trial;
+    openDecoder(src, guess, trial);
+    const opj_image_t* t = trial.image.get();
+    if (!opj_set_decode_area(trial.codec.get(), trial.image.get(), OPJ_INT32(t->x0), OPJ_INT32(t->y0),
+                             OPJ_INT32(std::min(t->x1, t->x0 + 64)), OPJ_INT32(std::min(t->y1, t->y0 + 64))) ||
+        !opj_decode(trial.codec.get(), trial.stream.get(), trial.image.get()))
+        throw Error("JPEG 2000: the data does not fit an image of " + std::to_string(image->x1 - image->x0) +
+                    " x " + std::to_string(image->y1 - image->y0) + (src.error.empty() ? "" : " (" + src.error + ")"));
+}
+
+void readJpeg2000(const uint8_t* data, size_t size, Image& img, OPJ_CODEC_FORMAT guess) {
+    J2kSource src{data, size};
+    OpenJpegHandles dec;
+    openDecoder(src, guess, dec);
+    opj_codec_t* codec = dec.codec.get();
+    opj_stream_t* stream = dec.stream.get();
 
     const opj_image_t* image = dec.image.get();
     if (image->numcomps == 0 || !image->comps) fail(src, "the image has no components");
@@ -249,6 +275,7 @@ void readJpeg2000(const uint8_t* data, size_t size, Image& img, OPJ_CODEC_FORMAT
                     std::to_string(image->numcomps) + " components is too large");
     checkPrecision(image);
     checkDeclaredData(codec, image, tileDataBytes(data, size), w, h);
+    tryCornerFirst(data, size, guess, image);
 
     if (!opj_decode(codec, stream, dec.image.get())) fail(src, "cannot decode the image data");
     // A stream that ends early has decoded what it held; the end is not needed.

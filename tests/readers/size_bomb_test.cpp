@@ -131,9 +131,10 @@ Bytes pngSmall(bool validStream) {
 
 // A JPEG 2000 code stream (or JP2 file) of 32 x 24 in one tile whose size
 // is made to read w x h. Tiled: tiles of 256 x 256 of which only the first
-// has data. Empty: one tile whose part holds no packet at all. Otherwise one
-// tile with no tile part: the main header and the end marker.
-enum class J2kCut { Tiled, Empty, NoTile };
+// has data. Empty: one tile whose part holds no packet at all. Whole: one
+// tile with all the small image's packets, which cannot code the large tile.
+// Otherwise one tile with no tile part: the main header and the end marker.
+enum class J2kCut { Tiled, Empty, Whole, NoTile };
 Bytes jpeg2000Declaring(pix::WriteFn write, uint32_t w, uint32_t h, J2kCut cut) {
     const bool tiled = cut == J2kCut::Tiled;
     Bytes b = encoded(write);
@@ -148,7 +149,7 @@ Bytes jpeg2000Declaring(pix::WriteFn write, uint32_t w, uint32_t h, J2kCut cut) 
         b.resize(find(b, {0xFF, 0x93}, sot) + 2);  // up to the start of data
         put32be(b, sot + 6, uint32_t(b.size() - sot));  // Psot: the tile part ends there
     }
-    if (!tiled) b.insert(b.end(), {0xFF, 0xD9});
+    if (!tiled && cut != J2kCut::Whole) b.insert(b.end(), {0xFF, 0xD9});
     const size_t ihdr = find(b, {'i', 'h', 'd', 'r'});
     if (ihdr < b.size()) {
         put32be(b, ihdr + 4, h);
@@ -226,6 +227,12 @@ TEST(SizeBombs, RefusedBeforeAllocating) {
          "too short for an image of 9000 x 9000"},
         {"JP2, an empty tile part", pix::readJp2, jpeg2000Declaring(pix::writeJp2, 9000, 9000, J2kCut::Empty),
          "too short for an image of 9000 x 9000"},
+        // Packets of a small image under a large image's header: the library
+        // would allocate the whole tile before it finds they do not fit.
+        {"J2K, a small image's packets", pix::readJ2k, jpeg2000Declaring(pix::writeJ2k, 9000, 9000, J2kCut::Whole),
+         "does not fit an image of 9000 x 9000"},
+        {"JP2, a small image's packets", pix::readJp2, jpeg2000Declaring(pix::writeJp2, 9000, 9000, J2kCut::Whole),
+         "does not fit an image of 9000 x 9000"},
         // The library itself stops at a main header with no tile part.
         {"J2K, no tile part", pix::readJ2k, jpeg2000Declaring(pix::writeJ2k, 9000, 9000, J2kCut::NoTile), "JPEG 2000: "},
         {"JP2, no tile part", pix::readJp2, jpeg2000Declaring(pix::writeJp2, 9000, 9000, J2kCut::NoTile), "JPEG 2000: "},
