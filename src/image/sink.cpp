@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "image/error.h"
@@ -36,23 +37,9 @@ std::string hostName() {
 
 // True when name is a temporary file of this host whose process has ended.
 bool isOrphan(const std::string& name, const std::string& host) {
-    const size_t pre = std::strlen(kTempPrefix), suf = std::strlen(kTempSuffix);
-    if (name.size() <= pre + suf || name.compare(0, pre, kTempPrefix) != 0 ||
-        name.compare(name.size() - suf, suf, kTempSuffix) != 0)
-        return false;
-    // HOST-PID-N, or PID-N as older runs named them; the host may hold "-".
-    const std::string body = name.substr(pre, name.size() - pre - suf);
-    const size_t lastDash = body.rfind('-');
-    if (lastDash == std::string::npos || lastDash == 0) return false;
-    const size_t pidDash = body.rfind('-', lastDash - 1);
-    const std::string pidText = pidDash == std::string::npos ? body.substr(0, lastDash)
-                                                              : body.substr(pidDash + 1, lastDash - pidDash - 1);
-    const std::string nameHost = pidDash == std::string::npos ? host : body.substr(0, pidDash);
-    if (nameHost != host || pidText.empty() || pidText.size() > 9 ||
-        pidText.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const pid_t pid = pid_t(std::stol(pidText));
-    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+    const std::optional<TempFileOwner> owner = tempFileOwner(name);
+    if (!owner || (owner->host.empty() ? host : owner->host) != host) return false;
+    return ::kill(owner->pid, 0) != 0 && errno == ESRCH;
 }
 
 void syncFolderOf(const std::string& path) {
@@ -64,6 +51,25 @@ void syncFolderOf(const std::string& path) {
     ::close(fd);
 }
 }  // namespace
+
+std::optional<TempFileOwner> tempFileOwner(const std::string& name) {
+    const size_t pre = std::strlen(kTempPrefix), suf = std::strlen(kTempSuffix);
+    if (name.size() <= pre + suf || name.compare(0, pre, kTempPrefix) != 0 ||
+        name.compare(name.size() - suf, suf, kTempSuffix) != 0)
+        return std::nullopt;
+    // HOST-PID-N, or PID-N as older runs named them; the host may hold "-".
+    const std::string body = name.substr(pre, name.size() - pre - suf);
+    const size_t lastDash = body.rfind('-');
+    if (lastDash == std::string::npos || lastDash == 0) return std::nullopt;
+    const size_t pidDash = body.rfind('-', lastDash - 1);
+    const std::string pidText = pidDash == std::string::npos ? body.substr(0, lastDash)
+                                                              : body.substr(pidDash + 1, lastDash - pidDash - 1);
+    if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const pid_t pid = pid_t(std::stol(pidText));
+    if (pid <= 0) return std::nullopt;
+    return TempFileOwner{pidDash == std::string::npos ? std::string() : body.substr(0, pidDash), pid};
+}
 
 size_t removeOrphanedTempFiles(const std::string& folder) {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());

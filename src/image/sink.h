@@ -6,9 +6,12 @@
 // so a failed write never leaves a truncated output and never destroys a file
 // that stood at the target (the input itself, when a profile writes in place).
 // A MemorySink serves tests and fuzzing.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,14 @@ using CommitCheck = std::function<void()>;
 // Removes those in folder left by a process of this host that has ended (a
 // killed run); returns how many went.
 size_t removeOrphanedTempFiles(const std::string& folder);
+
+// Who wrote a temporary file, read from its name; nothing for other names.
+// The host is empty for the older ".pixmarsh-PID-N.tmp".
+struct TempFileOwner {
+    std::string host;
+    pid_t pid;
+};
+std::optional<TempFileOwner> tempFileOwner(const std::string& name);
 
 class FileSink : public ByteSink {
 public:
