@@ -36,12 +36,11 @@
 #include "app/list_labels.h"
 #include "app/long_timer.h"
 #include "app/number_edit.h"
+#include "app/run_log.h"
 #include "app/run_status.h"
 #include "engine/file_helpers.h"
 #include "engine/processed_record.h"
 #include "profile/profile_keys.h"
-#include "scan/run_log.h"
-#include "scan/scan_run.h"
 #include "scan/user_folders.h"
 
 // The help page's place relative to the installed program; the build defines it.

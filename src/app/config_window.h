@@ -49,7 +49,7 @@ struct FormEnvironment {
     bool trayAvailable = true;
     // How long a file must rest before a timer run takes it, when the profile
     // has no settleseconds line.
-    int timerSettleSeconds = 5;
+    int timerSettleSeconds = defaultSettleSeconds(RunStart::Unattended);
     unsigned jobs = 0;  // a run's workers; 0: one per online CPU
 };
 // The running program's environment: the executable's folder, the default

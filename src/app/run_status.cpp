@@ -5,7 +5,7 @@
 #include <QStatusBar>
 #include <algorithm>
 
-#include "app/scheduler.h"
+#include "app/run_report.h"
 
 namespace pix {
 

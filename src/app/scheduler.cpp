@@ -1,105 +1,33 @@
 #include "app/scheduler.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
 #include "app/app_icon.h"
 #include "app/form_dialogs.h"
 #include "app/long_timer.h"
+#include "app/tray_tooltips.h"
 #include "scan/scan_run.h"
 
 namespace pix {
 
-namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-// The scan-and-run's moments that the scheduler handles itself, on the
-// window's thread, before and after the run's thread.
-class QuietView : public SchedulerView {
+// What the engine tells while a run works, heard on the run's thread: each
+// finished file's log lines, and the progress for the window's thread.
+class Scheduler::Progress : public BatchObserver {
 public:
-    void runStarting() override {}
-    void runFinished() override {}
-};
+    explicit Progress(Scheduler& s) : s_(s) {}
 
-// The longest folder that holds both a and b ("" when they share none).
-std::string commonFolder(const std::string& a, const std::string& b) {
-    size_t n = 0, lastSlash = 0;
-    while (n < a.size() && n < b.size() && a[n] == b[n]) {
-        if (a[n] == '/') lastSlash = n + 1;
-        ++n;
-    }
-    return a.substr(0, lastSlash);
-}
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-}  // namespace
-
-QString RunReport::countsText() const {
-    return QString("%1 written, %2 skipped, %3 failed").arg(written).arg(skipped).arg(failed);
-}
-
-QString RunReport::failureText() const {
-    if (ok()) return {};
-    return failedFile.isEmpty() ? error : QFileInfo(failedFile).fileName() + ": " + error;
-}
-
-// What the engine tells about a run, heard on the run's thread: the counts,
-// the failing file, the outputs' folder and the log lines; the progress goes
-// to the window's thread.
-class Scheduler::Watch : public BatchObserver {
-public:
-    explicit Watch(Scheduler& s) : s_(s), logLines_(s.log_) {}
-
-    void fileStarted(size_t index, size_t count, const std::string& path) override {
-        pending = path;
-        this->count = count;
+    void fileFinished(const RunResult& soFar, size_t index) override {
+        for (const std::string& line : runLogLines(soFar, index)) s_.log_.write(line);
         Scheduler* s = &s_;
-        const qint64 done = qint64(index) + 1, total = qint64(count);
+        const qint64 done = qint64(index) + 1, total = qint64(soFar.files.size());
         QMetaObject::invokeMethod(s, [s, done, total] { s->showProgress(done, total); }, Qt::QueuedConnection);
-    }
-    void fileSkipped(const std::string& path, const std::string& reason) override {
-        pending.clear();
-        ++skipped;
-        logLines_.fileSkipped(path, reason);
-    }
-    void fileWritten(const std::string& input, const std::string& output, int64_t inSize, int64_t outSize,
-                     const std::string& road) override {
-        pending.clear();
-        ++written;
-        const std::string folder = folderOf(output);
-        outputFolder = written == 1 ? folder : commonFolder(outputFolder, folder);
-        logLines_.fileWritten(input, output, inSize, outSize, road);
-    }
-    void fileNotWritten(const std::string& input, const std::string& output) override {
-        pending.clear();
-        ++skipped;
-        logLines_.fileNotWritten(input, output);
-    }
-    void fileFailed(const std::string& path, const std::string& message) override {
-        pending.clear();
-        ++failed;
-        if (firstFailedFile.empty()) firstFailedFile = path;
-        logLines_.fileFailed(path, message);
-    }
-    void fileWarning(const std::string& path, const std::string& message) override {
-        logLines_.fileWarning(path, message);
     }
     bool stopRequested() override { return s_.stop_.load(); }
 
-    std::string pending;  // reported as started, no outcome yet: the file whose error ends the run
-    std::string firstFailedFile, outputFolder;
-    size_t count = 0, written = 0, skipped = 0, failed = 0;
-
 private:
     Scheduler& s_;
-    RunLogObserver logLines_;
 };
 
 Scheduler::Scheduler(const SchedulerSettings& settings, FormDialogs& dialogs)
@@ -171,7 +99,8 @@ bool Scheduler::startRun(RunKind kind, bool recursive) {
     RunOptions& run = engine_.options();
     run.jobs = settings_.jobs;
     // A timer run meets files still being copied in; Test Now is the user's own moment.
-    run.defaultSettleSeconds = kind == RunKind::Timer ? settings_.timerSettleSeconds : 0;
+    run.defaultSettleSeconds =
+        kind == RunKind::Timer ? settings_.timerSettleSeconds : defaultSettleSeconds(RunStart::OnDemand);
     run.processedRecord = settings_.processedRecord.toStdString();
 
     stopRunAction->setEnabled(true);
@@ -189,38 +118,16 @@ void Scheduler::stopRun() {
 }
 
 RunReport Scheduler::work(RunKind kind, bool recursive) {
-    RunReport report;
-    report.kind = kind;
-    Watch watch(*this);
-    QuietView view;
+    Progress progress(*this);
     log_.write(kind == RunKind::Timer ? "timer run started" : "Test Now run started");
+    RunReport report;
     try {
-        const ScanRunResult result = scanAndRun(engine_, settings_.profilePath.toStdString(),
-                                                settings_.exeFolder.toStdString(), recursive, view, &watch);
-        report.files = result.filesFound;
-        report.stopped = result.counts.stoppedEarly;
-        report.skipped = result.counts.alreadyProcessed;  // left out before the run
+        report = runReportOf(kind, scanAndRun(engine_, settings_.profilePath.toStdString(),
+                                              settings_.exeFolder.toStdString(), recursive, &progress));
     } catch (const std::exception& e) {
-        report.error = QString::fromUtf8(e.what());
-        report.files = watch.count;
-        if (!watch.pending.empty()) {  // the file whose error ended the run
-            ++report.failed;
-            report.failedFile = qs(watch.pending);
-        } else {
-            report.failedFile = qs(watch.firstFailedFile);
-        }
+        report = runReportOfError(kind, QString::fromUtf8(e.what()));
     }
-    report.written += watch.written;
-    report.skipped += watch.skipped;
-    report.failed += watch.failed;
-    report.outputFolder = qs(watch.outputFolder);
-
-    const size_t handled = watch.written + watch.skipped + watch.failed;
-    QString end = report.stopped ? QString("run stopped after %1 of %2 files: ").arg(handled).arg(report.files)
-                                 : QString("run ended, %1 files: ").arg(report.files);
-    end += report.countsText();
-    if (!report.ok()) end += "; failed: " + report.failureText();
-    log_.write(end.toStdString());
+    log_.write(runEndLogLine(report));
     return report;
 }
 

@@ -13,8 +13,9 @@
 #include <memory>
 #include <thread>
 
+#include "app/run_log.h"
+#include "app/run_report.h"
 #include "engine/batch_engine.h"
-#include "scan/run_log.h"
 
 class QAction;
 class QMenu;
@@ -25,25 +26,6 @@ namespace pix {
 class FormDialogs;
 class LongTimer;
 
-enum class RunKind { Timer, TestNow };
-
-// What one run did.
-struct RunReport {
-    RunKind kind = RunKind::Timer;
-    size_t files = 0;  // files the run was handed
-    size_t written = 0, skipped = 0, failed = 0;
-    bool stopped = false;  // Stop Run ended it before its last file
-    QString error;         // why the run ended in failure; empty when it did not
-    QString failedFile;    // the file of that failure, when one is known
-    QString outputFolder;  // the folder holding every written output
-
-    bool ok() const { return error.isEmpty(); }
-    // "3 written, 1 skipped, 0 failed"
-    QString countsText() const;
-    // "photo.jpg: Cannot open file ..." (the file's name, then the cause)
-    QString failureText() const;
-};
-
 struct SchedulerSettings {
     QString profilePath;      // the default profile every run reloads
     QString exeFolder;        // scanned when the profile names no directory
@@ -52,7 +34,7 @@ struct SchedulerSettings {
     bool trayAvailable = true;
     // How long a file must rest before a timer run takes it, when the profile
     // has no settleseconds line. Test Now takes files at once.
-    int timerSettleSeconds = 5;
+    int timerSettleSeconds = defaultSettleSeconds(RunStart::Unattended);
     unsigned jobs = 0;  // workers; 0: one per online CPU
 };
 
@@ -110,7 +92,7 @@ signals:
     void trayDoubleClicked();
 
 private:
-    class Watch;
+    class Progress;
     RunReport work(RunKind kind, bool recursive);  // on the run's thread
     void finishRun(const RunReport& report);
     void showProgress(qint64 done, qint64 count);

@@ -44,77 +44,66 @@ namespace {
 std::string jsonSize(int64_t bytes) { return bytes < 0 ? "null" : std::to_string(bytes); }
 }  // namespace
 
-void CliReport::fileStarted(size_t index, size_t count, const std::string& path) {
-    std::lock_guard lock(mutex_);
-    index_ = index;
-    count_ = count;
-    current_ = path;
-}
-
-void CliReport::fileLine(const std::string& path, const char* status, const std::string& output, int64_t inSize,
-                         int64_t outSize, const std::string& road, const std::string& message) {
+void CliReport::fileLine(size_t index, size_t count, const FileOutcome& file, const char* status,
+                         const std::string& message) {
     if (style_ != ReportStyle::Json) return;
+    const bool written = file.status == FileStatus::Written;
+    const std::string& output = file.status == FileStatus::Written || file.status == FileStatus::NotWritten
+                                    ? file.output
+                                    : std::string();
     std::fprintf(out_,
                  "{\"index\":%zu,\"count\":%zu,\"input\":%s,\"output\":%s,\"inputBytes\":%s,\"outputBytes\":%s,"
                  "\"road\":%s,\"status\":\"%s\",\"message\":%s}\n",
-                 index_ + 1, count_, jsonString(path).c_str(), output.empty() ? "null" : jsonString(output).c_str(),
-                 jsonSize(inSize).c_str(), jsonSize(outSize).c_str(), road.empty() ? "null" : jsonString(road).c_str(),
-                 status, message.empty() ? "null" : jsonString(message).c_str());
+                 index + 1, count, jsonString(file.input).c_str(), output.empty() ? "null" : jsonString(output).c_str(),
+                 jsonSize(written ? file.inputBytes : -1).c_str(), jsonSize(written ? file.outputBytes : -1).c_str(),
+                 written && !file.road.empty() ? jsonString(file.road).c_str() : "null", status,
+                 message.empty() ? "null" : jsonString(message).c_str());
     std::fflush(out_);
 }
 
-void CliReport::fileSkipped(const std::string& path, const std::string& reason) {
+void CliReport::fileFinished(const RunResult& soFar, size_t index) {
     std::lock_guard lock(mutex_);
-    ++skipped_;
-    fileLine(path, "skipped", "", -1, -1, "", reason);
-    if (style_ == ReportStyle::Lines)
-        std::fprintf(out_, "%zu/%zu %s: skipped (%s)\n", index_ + 1, count_, printableName(path).c_str(),
-                     printableName(reason).c_str());
-    std::fflush(out_);
+    finished_ = soFar.totals;
+    const FileOutcome& file = soFar.files.at(index);
+    const size_t k = index + 1, count = soFar.files.size();
+    const std::string input = printableName(file.input);
+    switch (file.status) {
+        case FileStatus::Written:
+            fileLine(index, count, file, "written", "");
+            if (style_ == ReportStyle::Lines)
+                std::fprintf(out_, "%zu/%zu %s -> %s (%lld bytes, %s)\n", k, count, input.c_str(),
+                             printableName(file.output).c_str(), static_cast<long long>(file.outputBytes),
+                             file.road.c_str());
+            // A script reading the lines sees each file as it is done.
+            std::fflush(out_);
+            break;
+        case FileStatus::NotWritten:
+            fileLine(index, count, file, "not written", "no writer for the output's extension");
+            if (style_ == ReportStyle::Lines)
+                std::fprintf(out_, "%zu/%zu %s: no output (no writer for %s)\n", k, count, input.c_str(),
+                             printableName(file.output).c_str());
+            std::fflush(out_);
+            break;
+        case FileStatus::Skipped:
+            fileLine(index, count, file, "skipped", file.message);
+            if (style_ == ReportStyle::Lines)
+                std::fprintf(out_, "%zu/%zu %s: skipped (%s)\n", k, count, input.c_str(),
+                             printableName(file.message).c_str());
+            std::fflush(out_);
+            break;
+        case FileStatus::Failed:
+            fileLine(index, count, file, "failed", file.message);
+            errorLine(std::to_string(k) + "/" + std::to_string(count) + " " + input + ": error: " +
+                      printableName(file.message));
+            break;
+        case FileStatus::NotTried: break;
+    }
+    for (const std::string& w : file.warnings) warning(input + ": " + w);
 }
 
-void CliReport::fileWritten(const std::string& input, const std::string& output, int64_t inSize, int64_t outSize,
-                            const std::string& road) {
-    std::lock_guard lock(mutex_);
-    ++written_;
-    if (inSize > 0) bytesIn_ += inSize;
-    if (outSize > 0) bytesOut_ += outSize;
-    fileLine(input, "written", output, inSize, outSize, road, "");
-    if (style_ == ReportStyle::Lines)
-        std::fprintf(out_, "%zu/%zu %s -> %s (%lld bytes, %s)\n", index_ + 1, count_, printableName(input).c_str(),
-                     printableName(output).c_str(), static_cast<long long>(outSize), road.c_str());
-    // A script reading the lines sees each file as it is done.
-    std::fflush(out_);
-}
-
-void CliReport::fileNotWritten(const std::string& input, const std::string& output) {
-    std::lock_guard lock(mutex_);
-    ++skipped_;
-    fileLine(input, "not written", output, -1, -1, "", "no writer for the output's extension");
-    if (style_ == ReportStyle::Lines)
-        std::fprintf(out_, "%zu/%zu %s: no output (no writer for %s)\n", index_ + 1, count_,
-                     printableName(input).c_str(), printableName(output).c_str());
-    std::fflush(out_);
-}
-
-void CliReport::errorLine(const std::string& input, const std::string& message) {
-    if (!input.empty())
-        std::fprintf(err_, "%zu/%zu %s: error: %s\n", index_ + 1, count_, printableName(input).c_str(),
-                     printableName(message).c_str());
-    else
-        std::fprintf(err_, "error: %s\n", printableName(message).c_str());
+void CliReport::errorLine(const std::string& line) {
+    std::fprintf(err_, "%s\n", line.c_str());
     std::fflush(err_);
-}
-
-void CliReport::fileFailed(const std::string& path, const std::string& message) {
-    std::lock_guard lock(mutex_);
-    ++failed_;
-    fileLine(path, "failed", "", -1, -1, "", message);
-    errorLine(path, message);
-}
-
-void CliReport::fileWarning(const std::string& path, const std::string& message) {
-    warning(printableName(path) + ": " + message);
 }
 
 void CliReport::warning(const std::string& message) {
@@ -127,23 +116,13 @@ void CliReport::warning(const std::string& message) {
     std::fprintf(err_, "warning: %s\n", printableName(message).c_str());
 }
 
-RunCounts CliReport::tally() const {
-    std::lock_guard lock(mutex_);
-    RunCounts counts;
-    counts.files = count_;
-    counts.written = written_;
-    counts.skipped = skipped_;
-    counts.failed = failed_;
-    return counts;
-}
-
 void CliReport::printAbandonedSummary(const std::string& ending, std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_, std::defer_lock);
     if (!lock.try_lock_for(wait)) return;
-    printSummary(tally(), ending);
+    printSummary(finished_, ending);
 }
 
-void CliReport::printSummary(const RunCounts& counts, const std::string& ending) {
+void CliReport::printSummary(const RunTotals& counts, const std::string& ending) {
     std::lock_guard lock(mutex_);
     if (summaryPrinted_) return;
     summaryPrinted_ = true;
@@ -153,7 +132,7 @@ void CliReport::printSummary(const RunCounts& counts, const std::string& ending)
                      "{\"summary\":true,\"files\":%zu,\"written\":%zu,\"skipped\":%zu,\"failed\":%zu,"
                      "\"alreadyProcessed\":%zu,\"bytesIn\":%lld,\"bytesOut\":%lld,\"seconds\":%.2f,\"ending\":%s}\n",
                      counts.files, counts.written, counts.skipped, counts.failed, counts.alreadyProcessed,
-                     static_cast<long long>(bytesIn_), static_cast<long long>(bytesOut_), seconds,
+                     static_cast<long long>(counts.bytesIn), static_cast<long long>(counts.bytesOut), seconds,
                      jsonString(ending).c_str());
         std::fflush(out_);
         return;
@@ -164,27 +143,23 @@ void CliReport::printSummary(const RunCounts& counts, const std::string& ending)
     if (counts.alreadyProcessed)
         extra += ", " + std::to_string(counts.alreadyProcessed) + " left out as already processed";
     std::fprintf(out_, "%zu file(s) found, %zu written, %zu skipped%s; %lld bytes in, %lld bytes out; %.2f s%s\n",
-                 counts.files, counts.written, counts.skipped, extra.c_str(), static_cast<long long>(bytesIn_),
-                 static_cast<long long>(bytesOut_), seconds, ending == "done" ? "" : ("; " + ending).c_str());
+                 counts.files, counts.written, counts.skipped, extra.c_str(), static_cast<long long>(counts.bytesIn),
+                 static_cast<long long>(counts.bytesOut), seconds, ending == "done" ? "" : ("; " + ending).c_str());
     std::fflush(out_);
 }
 
 void CliReport::printError(const std::string& message) {
     std::lock_guard lock(mutex_);
     if (style_ == ReportStyle::Json) {
-        // The file that ended the run gets its object like every other file.
-        if (!current_.empty())
-            fileLine(current_, "failed", "", -1, -1, "", message);
-        else
-            std::fprintf(out_, "{\"error\":%s}\n", jsonString(message).c_str());
+        std::fprintf(out_, "{\"error\":%s}\n", jsonString(message).c_str());
         std::fflush(out_);
     }
-    errorLine(current_, message);
+    errorLine("error: " + printableName(message));
 }
 
 void CliReport::printRunError(const std::string& message) {
     std::lock_guard lock(mutex_);
-    errorLine("", message);
+    errorLine("error: " + printableName(message));
 }
 
 }  // namespace pix

@@ -39,11 +39,6 @@ void onSignal(int sig) { stopSignal = sig; }
 
 int signalStatus() { return 128 + int(stopSignal); }
 
-struct QuietView : pix::SchedulerView {
-    void runStarting() override {}
-    void runFinished() override {}
-};
-
 // Files in hand finish after a stop signal; one that takes longer than this
 // is abandoned (its temporary file is removed by a later run) so that the
 // process ends promptly.
@@ -126,47 +121,55 @@ bool readFileList(const std::string& source, bool nulSeparated, std::vector<std:
     return true;
 }
 
+constexpr const char* kStoppedBySignal = "stopped early by a signal";
+
+// The closing lines of a run from its result; returns the exit status.
+int reportEnd(pix::CliReport& report, const pix::RunResult& result) {
+    if (result.endingFailure) {
+        // The failing file was reported as it finished.
+        report.printSummary(result.totals, stopSignal ? kStoppedBySignal : "ended by an error");
+        return stopSignal ? signalStatus() : 1;
+    }
+    if (result.totals.failed > 0) {
+        report.printRunError(pix::failuresText(result));
+        report.printSummary(result.totals, stopSignal ? kStoppedBySignal : "every file tried, not all converted");
+        return stopSignal ? signalStatus() : 1;
+    }
+    if (result.stoppedEarly || stopSignal) {
+        report.printSummary(result.totals, kStoppedBySignal);
+        return signalStatus();
+    }
+    report.printSummary(result.totals, "done");
+    return 0;
+}
+
 // One scan-and-run; returns the exit status.
 int runOnce(const pix::CliOptions& opt, pix::BatchEngine& engine, const std::vector<std::string>* files) {
     pix::CliReport report(opt.style, [] { return stopSignal != 0; });
-    QuietView view;
     pix::RunOptions& run = engine.options();
     run.jobs = opt.jobs;
     run.keepGoing = opt.keepGoing;
     run.processOnce = opt.once;
-    run.defaultSettleSeconds = opt.command == pix::CliCommand::Watch ? 5 : 0;
+    run.defaultSettleSeconds = pix::defaultSettleSeconds(opt.command == pix::CliCommand::Watch
+                                                             ? pix::RunStart::Unattended
+                                                             : pix::RunStart::OnDemand);
     run.processedRecord = pix::processedRecordPath(pix::userStateFolder(), opt.profile);
     pix::JobSource source;
     source.files = files;
     source.shard = opt.shard;
     source.shards = opt.shards;
     StopWatchdog watchdog(report);
+    pix::RunResult result;
     try {
         const bool recursive = recursiveFlag(opt.profile);
-        const pix::ScanRunResult result =
-            pix::scanAndRun(engine, opt.profile, pix::executableFolder(), recursive, view, &report, source);
-        if (result.counts.stoppedEarly || stopSignal) {
-            report.printSummary(result.counts, "stopped early by a signal");
-            return signalStatus();
-        }
-        report.printSummary(result.counts, "done");
-        return 0;
+        result = pix::scanAndRun(engine, opt.profile, pix::executableFolder(), recursive, &report, source);
     } catch (const std::exception& e) {
-        pix::RunCounts counts = report.tally();
-        // Files that failed in a run that went on were reported one by one;
-        // the closing error only counts them.
-        const bool wentOn = counts.failed > 0;
-        if (wentOn) {
-            report.printRunError(e.what());
-        } else {
-            report.printError(e.what());
-            if (counts.files > 0) ++counts.failed;
-        }
-        report.printSummary(counts, stopSignal ? "stopped early by a signal"
-                                    : wentOn   ? "every file tried, not all converted"
-                                               : "ended by an error");
+        // What kept the run from starting: no file was tried.
+        report.printError(e.what());
+        report.printSummary({}, stopSignal ? kStoppedBySignal : "ended by an error");
         return stopSignal ? signalStatus() : 1;
     }
+    return reportEnd(report, result);
 }
 
 void sleepUntilNextRun(long seconds) {

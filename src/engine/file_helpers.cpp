@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -15,15 +16,6 @@
 namespace pix {
 
 namespace {
-
-std::string absolute(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
-    char buf[PATH_MAX];
-    if (!::getcwd(buf, sizeof buf)) return path;
-    std::string cwd(buf);
-    if (cwd.empty() || cwd.back() != '/') cwd += '/';
-    return cwd + path;
-}
 
 bool isFolder(const std::string& path) {
     struct stat st {};
@@ -40,7 +32,7 @@ struct Fd {
 }  // namespace
 
 void copyFile(const std::string& source, const std::string& destination, const CommitCheck& check, bool durable) {
-    std::string dest = absolute(destination);
+    std::string dest = absolutePath(destination);
     if (isFolder(dest)) {
         const size_t slash = source.find_last_of('/');
         if (dest.back() != '/') dest += '/';
@@ -82,6 +74,9 @@ FileStamp fileStamp(const std::string& path) {
     struct stat st {};
     FileStamp s;
     if (::stat(path.c_str(), &st) != 0) return s;
+    s.kind = S_ISREG(st.st_mode) ? FileKind::Regular : S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other;
+    s.device = uint64_t(st.st_dev);
+    s.inode = uint64_t(st.st_ino);
     s.size = int64_t(st.st_size);
     s.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.changedNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
@@ -96,15 +91,24 @@ int64_t nowNs() {
 
 int64_t fileSize(const std::string& path) {
     struct stat st {};
-    if (::stat(absolute(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    if (::stat(absolutePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
     return int64_t(st.st_size);
 }
 
-int64_t fileDate(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return -1;
-    return int64_t(st.st_mtime) & ~int64_t(1);
+bool FileStamp::sameFileAs(const FileStamp& other) const {
+    return kind != FileKind::Missing && other.kind != FileKind::Missing && device == other.device &&
+           inode == other.inode;
 }
+
+int64_t fileDate(const FileStamp& stamp) {
+    if (stamp.kind == FileKind::Missing) return -1;
+    // Whole seconds, rounded down also before 1970, as the file system keeps them.
+    int64_t seconds = stamp.modifiedNs / 1000000000;
+    if (stamp.modifiedNs % 1000000000 < 0) --seconds;
+    return seconds & ~int64_t(1);
+}
+
+int64_t fileDate(const std::string& path) { return fileDate(fileStamp(path)); }
 
 void setFileDate(const std::string& path, int64_t date) {
     if (date < 0) return;
@@ -142,6 +146,34 @@ bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return path;
+    std::string cwd(buf);
+    if (cwd.empty() || cwd.back() != '/') cwd += '/';
+    return cwd + path;
+}
+
+std::string normalPath(const std::string& path) {
+    const std::string abs = absolutePath(path);
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= abs.size()) {
+        const size_t slash = std::min(abs.find('/', start), abs.size());
+        const std::string part = abs.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    std::string key;
+    for (const std::string& part : parts) key += "/" + part;
+    return key;
 }
 
 std::string executableFolder() {

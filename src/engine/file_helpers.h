@@ -28,12 +28,17 @@ void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, 
 enum class FileKind { Missing, Regular, Folder, Other };
 FileKind fileKind(const std::string& path);
 
-// Size and times of a file, to tell whether it changed between two looks.
+// What a path names with its size, times and identity, from one look: to
+// tell whether it changed between two looks and whether two paths name one file.
 struct FileStamp {
+    FileKind kind = FileKind::Missing;
     int64_t size = -1;
     int64_t modifiedNs = 0;  // last modification
     int64_t changedNs = 0;   // last status change: also moves when a copy resets the modification time
+    uint64_t device = 0, inode = 0;
     bool operator==(const FileStamp&) const = default;
+    // True when both stamps are of one existing file (same device and inode).
+    bool sameFileAs(const FileStamp& other) const;
 };
 // The stamp of a file; size -1 when nothing is found.
 FileStamp fileStamp(const std::string& path);
@@ -45,6 +50,7 @@ int64_t fileSize(const std::string& path);
 
 // Last-modification time, as the directory entry's two-second resolution
 // keeps it; -1 when the file cannot be found.
+int64_t fileDate(const FileStamp& stamp);
 int64_t fileDate(const std::string& path);
 // Sets the last-modification time; failures are silent.
 void setFileDate(const std::string& path, int64_t date);
@@ -58,6 +64,12 @@ std::string deleteFileReporting(const std::string& path);
 bool fileExists(const std::string& path);
 // True when both paths name one existing file (same device and inode).
 bool sameFile(const std::string& a, const std::string& b);
+// The path made absolute against the working folder, otherwise as written.
+std::string absolutePath(const std::string& path);
+// The path as a key for "the same place": absolute, without "." parts,
+// ".." parts and doubled separators. Works for files not yet written, which
+// have no inode to compare.
+std::string normalPath(const std::string& path);
 // The folder of the running executable, ending in "/".
 std::string executableFolder();
 

@@ -8,12 +8,10 @@ namespace pix {
 
 bool inShard(const std::string& path, uint32_t k, uint32_t n) { return n <= 1 || stableHash(path) % n == k; }
 
-ScanRunResult scanAndRun(BatchEngine& engine, const std::string& profilePath, const std::string& exeFolder,
-                        bool recursive, SchedulerView& view, BatchObserver* observer, const JobSource& source) {
-    view.runStarting();
+RunResult scanAndRun(BatchEngine& engine, const std::string& profilePath, const std::string& exeFolder,
+                     bool recursive, BatchObserver* observer, const JobSource& source) {
     engine.jobFiles().clear();
     engine.profile().loadProfileLines(profilePath);
-    view.processPendingEvents();
     if (source.files) {
         engine.jobFiles() = *source.files;
     } else {
@@ -23,11 +21,8 @@ ScanRunResult scanAndRun(BatchEngine& engine, const std::string& profilePath, co
     }
     if (source.shards > 1)
         std::erase_if(engine.jobFiles(), [&](const std::string& f) { return !inShard(f, source.shard, source.shards); });
-    ScanRunResult result;
-    result.filesFound = engine.jobFiles().size();
-    if (!engine.jobFiles().empty()) result.counts = engine.runBatch(observer);
-    view.runFinished();
-    return result;
+    if (engine.jobFiles().empty()) return {};
+    return engine.runBatch(observer);
 }
 
 }  // namespace pix

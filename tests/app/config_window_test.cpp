@@ -43,9 +43,9 @@
 #include "app/run_status.h"
 #include "app/scheduler.h"
 #include "app/single_instance.h"
+#include "app/tray_tooltips.h"
 #include "profile/form_model.h"
 #include "profile/profile_keys.h"
-#include "scan/scan_run.h"
 
 using namespace pix;
 

@@ -26,14 +26,10 @@ void makeJpeg(const std::string& path, int w = 64, int h = 48, int quality = 90)
     ASSERT_TRUE(saveImage(img, path));
 }
 
-struct Recorder : BatchObserver {
+// What a run reported, gathered from its result.
+struct Recorder {
     std::vector<std::string> outputs, skipped, notWritten, roads;
-    void fileSkipped(const std::string& p, const std::string&) override { skipped.push_back(p); }
-    void fileWritten(const std::string&, const std::string& out, int64_t, int64_t, const std::string& road) override {
-        outputs.push_back(out);
-        roads.push_back(road);
-    }
-    void fileNotWritten(const std::string& in, const std::string&) override { notWritten.push_back(in); }
+    std::string error;  // the failure that ended the run; "" when none did
 };
 
 // Runs the batch over files with the given profile lines; returns what it reported.
@@ -41,8 +37,14 @@ Recorder runWith(const std::vector<std::string>& lines, const std::vector<std::s
     BatchEngine engine;
     engine.profile().setLines(lines);
     engine.jobFiles() = files;
+    const RunResult result = engine.runBatch();
     Recorder r;
-    engine.runBatch(&r);
+    for (const FileOutcome& f : result.files) {
+        if (f.status == FileStatus::Written) r.outputs.push_back(f.output), r.roads.push_back(f.road);
+        if (f.status == FileStatus::Skipped) r.skipped.push_back(f.input);
+        if (f.status == FileStatus::NotWritten) r.notWritten.push_back(f.input);
+    }
+    if (result.endingFailure) r.error = result.files[*result.endingFailure].message;
     return r;
 }
 
@@ -140,13 +142,8 @@ TEST(BatchRun, FavourSizeKeepsTheSmallerFile) {
 TEST(BatchRun, FavourSizeWithoutWriterEndsTheRunAndLeavesNoTemporaryFile) {
     TempDir dir;
     makeJpeg(dir / "p.jpg");
-    try {
-        runWith({"favorfilesize", "newname=x.unknown"}, {dir / "p.jpg"});
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot create file \"" + (dir / "x.unknown") + "\". No writer for its extension");
-    }
+    EXPECT_EQ(runWith({"favorfilesize", "newname=x.unknown"}, {dir / "p.jpg"}).error,
+              "Cannot create file \"" + (dir / "x.unknown") + "\". No writer for its extension");
     EXPECT_TRUE(leftovers(dir.path()).empty());
 }
 
@@ -168,12 +165,7 @@ TEST(BatchRun, CopyOntoTheInputItselfFailsWithoutHarm) {
     const auto before = pixtest::readFile(dir / "p.jpg");
     for (const std::vector<std::string>& lines : {std::vector<std::string>{"moveoriginalto=[Source Directory]\\"},
                                                   std::vector<std::string>{"deleteoriginal"}}) {
-        try {
-            runWith(lines, {dir / "p.jpg"});
-            FAIL();
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot create file " + (dir / "p.jpg"));
-        }
+        EXPECT_EQ(runWith(lines, {dir / "p.jpg"}).error, "Cannot create file " + (dir / "p.jpg"));
         EXPECT_EQ(pixtest::readFile(dir / "p.jpg"), before);
     }
 }
@@ -217,21 +209,12 @@ TEST(BatchRun, ErrorsEndTheRunAndNameTheCause) {
     makeJpeg(dir / "a.jpg");
     pixtest::writeFile(dir / "broken.jpg", std::string("\xFF\xD8\xFF\xE0garbage", 11));
     makeJpeg(dir / "c.jpg");
-    try {
-        runWith({"suffix=_s", "grayscale"}, {dir / "a.jpg", dir / "broken.jpg", dir / "c.jpg"});
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(dir / "broken.jpg"), std::string::npos) << e.what();
-    }
+    const std::string error = runWith({"suffix=_s", "grayscale"}, {dir / "a.jpg", dir / "broken.jpg", dir / "c.jpg"}).error;
+    EXPECT_NE(error.find(dir / "broken.jpg"), std::string::npos) << error;
     EXPECT_TRUE(pixtest::exists(dir / "a_s.jpg"));
     EXPECT_FALSE(pixtest::exists(dir / "c_s.jpg"));
-    try {
-        runWith({"brightness=abc"}, {dir / "a.jpg"});
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
-    }
-    EXPECT_THROW(runWith({}, {dir / "vanished.jpg"}), Error);
+    EXPECT_EQ(runWith({"brightness=abc"}, {dir / "a.jpg"}).error, "'abc' is not a valid integer value");
+    EXPECT_NE(runWith({}, {dir / "vanished.jpg"}).error, "");
 }
 
 namespace {
@@ -259,10 +242,91 @@ TEST(BatchRun, FullDiskIsAnErrorAndLeavesNothingBehind) {
           std::vector<std::string>{"favorfilesize", "grayscale", "quality=100", "suffix=_f", "deleteoriginal"},
           std::vector<std::string>{"grayscale", "quality=100", "deleteoriginal"}}) {
         FileSizeLimit limit(4096);
-        EXPECT_THROW(runWith(lines, {dir / "p.jpg"}), Error) << lines[1];
+        EXPECT_NE(runWith(lines, {dir / "p.jpg"}).error, "") << lines[1];
     }
     EXPECT_EQ(pixtest::readFile(dir / "p.jpg"), before);  // nothing lost, also when writing in place
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 1u);
+}
+
+namespace {
+// The files the observer heard of, in the order it heard them.
+struct Heard : BatchObserver {
+    std::vector<size_t> finished;
+    void fileFinished(const RunResult& soFar, size_t index) override {
+        finished.push_back(index);
+        EXPECT_NE(soFar.files.at(index).status, FileStatus::NotTried);
+    }
+};
+}  // namespace
+
+// A run's result holds one outcome per job file in job order. A failure that
+// ends the run leaves the later files not tried, with nothing written for
+// them, whatever the number of workers; with keepgoing every file is tried.
+TEST(BatchRun, ResultOfARunEndedByAFailureListsTheFilesNotTried) {
+    for (const bool keepGoing : {false, true})
+        for (const unsigned jobs : {1u, 2u}) {
+            SCOPED_TRACE("jobs " + std::to_string(jobs) + (keepGoing ? ", keepgoing" : ""));
+            TempDir dir;
+            const std::vector<std::string> files = {dir / "a.jpg", dir / "broken.jpg", dir / "c.jpg", dir / "d.jpg",
+                                                    dir / "tiny.jpg"};
+            makeJpeg(files[0], 64, 48);
+            pixtest::writeFile(files[1], std::string("\xFF\xD8\xFF\xE0garbage", 11));
+            makeJpeg(files[2], 80, 60);
+            makeJpeg(files[3], 40, 30);
+            makeJpeg(files[4], 2, 2);
+            BatchEngine engine;
+            engine.profile().setLines({"suffix=_s", "grayscale"});
+            engine.jobFiles() = files;
+            engine.options().jobs = jobs;
+            engine.options().keepGoing = keepGoing;
+            Heard heard;
+            const RunResult result = engine.runBatch(&heard);
+
+            ASSERT_EQ(result.files.size(), files.size());
+            for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(result.files[i].input, files[i]);
+            EXPECT_EQ(result.files[0].status, FileStatus::Written);
+            EXPECT_EQ(result.files[0].output, dir / "a_s.jpg");
+            EXPECT_EQ(result.files[0].road, "encoded");
+            EXPECT_EQ(result.files[0].inputBytes, int64_t(fs::file_size(files[0])));
+            EXPECT_EQ(result.files[0].outputBytes, int64_t(fs::file_size(dir / "a_s.jpg")));
+            EXPECT_EQ(result.files[1].status, FileStatus::Failed);
+            EXPECT_NE(result.files[1].message.find(files[1]), std::string::npos) << result.files[1].message;
+            EXPECT_FALSE(result.stoppedEarly);
+            const RunTotals& t = result.totals;
+            EXPECT_EQ(t.files, files.size());
+            EXPECT_EQ(t.failed, 1u);
+            if (!keepGoing) {
+                EXPECT_EQ(result.endingFailure, std::optional<size_t>(1));
+                for (size_t i = 2; i < files.size(); ++i) {
+                    EXPECT_EQ(result.files[i].status, FileStatus::NotTried) << files[i];
+                    EXPECT_TRUE(result.files[i].output.empty());
+                }
+                EXPECT_EQ(t.written, 1u);
+                EXPECT_EQ(t.skipped, 0u);
+                EXPECT_EQ(t.notTried, 3u);
+                EXPECT_FALSE(pixtest::exists(dir / "c_s.jpg"));
+                EXPECT_FALSE(pixtest::exists(dir / "d_s.jpg"));
+                EXPECT_EQ(heard.finished, (std::vector<size_t>{0, 1}));
+            } else {
+                EXPECT_FALSE(result.endingFailure);
+                EXPECT_EQ(result.files[2].status, FileStatus::Written);
+                EXPECT_EQ(result.files[3].status, FileStatus::Written);
+                EXPECT_EQ(result.files[4].status, FileStatus::Skipped);
+                EXPECT_EQ(result.files[4].message, "image of 2 x 2 pixels is too small");
+                EXPECT_EQ(t.written, 3u);
+                EXPECT_EQ(t.skipped, 1u);
+                EXPECT_EQ(t.notTried, 0u);
+                EXPECT_EQ(failuresText(result), "1 file(s) failed; the first: " + result.files[1].message);
+                EXPECT_EQ(heard.finished, (std::vector<size_t>{0, 1, 2, 3, 4}));
+            }
+            int64_t in = 0, out = 0;
+            for (const FileOutcome& f : result.files)
+                if (f.status == FileStatus::Written) in += f.inputBytes, out += f.outputBytes;
+            EXPECT_EQ(t.bytesIn, in);
+            EXPECT_EQ(t.bytesOut, out);
+            for (const std::string& f : files) EXPECT_TRUE(pixtest::exists(f)) << f;  // no input was deleted
+            EXPECT_TRUE(leftovers(dir.path()).empty());
+        }
 }

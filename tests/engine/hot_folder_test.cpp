@@ -30,20 +30,9 @@ namespace {
 // A photo-like image of w x h saved by the writer of the path's extension.
 void makeImageFile(const std::string& path, int w = 64, int h = 48) { pixtest::savePhotoImage(path, w, h); }
 
-struct Log : BatchObserver {
+// What a run reported, gathered from its result.
+struct Log {
     std::vector<std::string> written, outputs, skipped, reasons, failed, warnings;
-    void fileSkipped(const std::string& p, const std::string& why) override {
-        skipped.push_back(p);
-        reasons.push_back(why);
-    }
-    void fileWritten(const std::string& in, const std::string& out, int64_t, int64_t, const std::string&) override {
-        written.push_back(in);
-        outputs.push_back(out);
-    }
-    void fileFailed(const std::string& p, const std::string& message) override { failed.push_back(p + ": " + message); }
-    void fileWarning(const std::string& p, const std::string& message) override {
-        warnings.push_back(p + ": " + message);
-    }
 };
 
 // Runs the batch; the text of the error that ended it, "" when none.
@@ -53,12 +42,21 @@ std::string runBatchOn(const std::vector<std::string>& lines, const std::vector<
     engine.profile().setLines(lines);
     engine.jobFiles() = files;
     engine.options() = options;
+    RunResult result;
     try {
-        engine.runBatch(&log);
+        result = engine.runBatch();
     } catch (const std::exception& e) {
         return e.what();
     }
-    return "";
+    for (size_t i = 0; i < result.files.size(); ++i) {
+        const FileOutcome& f = result.files[i];
+        if (f.status == FileStatus::Written) log.written.push_back(f.input), log.outputs.push_back(f.output);
+        if (f.status == FileStatus::Skipped) log.skipped.push_back(f.input), log.reasons.push_back(f.message);
+        if (f.status == FileStatus::Failed && result.endingFailure != i) log.failed.push_back(f.input + ": " + f.message);
+        for (const std::string& w : f.warnings) log.warnings.push_back(f.input + ": " + w);
+    }
+    if (result.endingFailure) return result.files[*result.endingFailure].message;
+    return result.totals.failed > 0 ? failuresText(result) : "";
 }
 
 std::vector<std::string> namesIn(const std::string& folder) {

@@ -74,15 +74,9 @@ TEST(ExtensionFilter, SubstringRule) {
 }
 
 namespace {
-struct RecordingView : SchedulerView {
-    std::vector<std::string> events;
-    void runStarting() override { events.push_back(kTooltipProcessing); }
-    void processPendingEvents() override { events.push_back("events"); }
-    void runFinished() override { events.push_back(kTooltipTimerOn); }
-};
 struct CountingObserver : BatchObserver {
-    size_t started = 0;
-    void fileStarted(size_t, size_t, const std::string&) override { ++started; }
+    size_t finished = 0;
+    void fileFinished(const RunResult&, size_t) override { ++finished; }
 };
 }  // namespace
 
@@ -94,13 +88,13 @@ TEST(ScanRun, RunsTheBatchOnlyWhenImagesWereFound) {
     form.searchfor = "*.*";
     saveProfile(form, dir / "default.ini");
     BatchEngine engine;
-    RecordingView view;
     CountingObserver obs;
-    EXPECT_EQ(scanAndRun(engine, dir / "default.ini", dir.path(), false, view, &obs).filesFound, 0u);
-    EXPECT_EQ(obs.started, 0u);
-    EXPECT_EQ(view.events, (std::vector<std::string>{kTooltipProcessing, "events", kTooltipTimerOn}));
+    EXPECT_TRUE(scanAndRun(engine, dir / "default.ini", dir.path(), false, &obs).files.empty());
+    EXPECT_EQ(obs.finished, 0u);
     touch(dir / "in/tiny.jpg");  // not a real image: the reader's error ends the run
-    view.events.clear();
-    EXPECT_THROW(scanAndRun(engine, dir / "default.ini", dir.path(), false, view, &obs), std::exception);
-    EXPECT_EQ(view.events, (std::vector<std::string>{kTooltipProcessing, "events"}));
+    const RunResult result = scanAndRun(engine, dir / "default.ini", dir.path(), false, &obs);
+    ASSERT_EQ(result.files.size(), 1u);
+    EXPECT_EQ(result.files[0].status, FileStatus::Failed);
+    EXPECT_EQ(result.endingFailure, std::optional<size_t>(0));
+    EXPECT_EQ(obs.finished, 1u);
 }

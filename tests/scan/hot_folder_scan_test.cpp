@@ -21,11 +21,6 @@ namespace {
 
 void makeJpeg(const std::string& path, int w = 48, int h = 40) { pixtest::savePhotoImage(path, w, h); }
 
-struct QuietView : SchedulerView {
-    void runStarting() override {}
-    void runFinished() override {}
-};
-
 // Every file and link under folder, relative to it, sorted; links are not followed.
 std::vector<std::string> filesUnder(const std::string& folder) {
     std::vector<std::string> out;
@@ -36,12 +31,11 @@ std::vector<std::string> filesUnder(const std::string& folder) {
 }
 
 // One scan-and-run of the profile text in dir/default.ini.
-RunCounts scanRun(const TempDir& dir, const std::string& profile, bool recursive) {
+RunTotals scanRun(const TempDir& dir, const std::string& profile, bool recursive) {
     pixtest::writeFile(dir / "default.ini", profile);
     BatchEngine engine;
     engine.options().processedRecord = dir / "state/processed.txt";
-    QuietView view;
-    return scanAndRun(engine, dir / "default.ini", dir.path(), recursive, view).counts;
+    return scanAndRun(engine, dir / "default.ini", dir.path(), recursive).totals;
 }
 
 }  // namespace
@@ -64,7 +58,7 @@ TEST(HotFolderScan, LinksToFoldersAreNotFollowed) {
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{dir / "hot/own.jpg", dir / "hot/single.jpg"}));
 
-    const RunCounts counts = scanRun(
+    const RunTotals counts = scanRun(
         dir, "directory=\"" + (dir / "hot") + "\"\r\nrecursive\r\ndeleteoriginal\r\nsavein=\"" + (dir / "out/") + "\"\r\n",
         true);
     EXPECT_EQ(counts.written, 2u);
@@ -99,7 +93,7 @@ TEST(HotFolderScan, ProcessOnceStopsFeedback) {
             const std::string profile = "directory=\"" + (dir / "hot") + "\"\r\nrecursive\r\n" + lines +
                                         (once ? "processonce\r\n" : "");
             for (int run = 0; run < 3; ++run) {
-                const RunCounts counts = scanRun(dir, profile, true);
+                const RunTotals counts = scanRun(dir, profile, true);
                 if (once) {
                     EXPECT_EQ(filesUnder(dir / "hot"), c.afterEveryRun) << "run " << run;
                     EXPECT_EQ(counts.written, run == 0 ? 1u : 0u) << "run " << run;
@@ -121,7 +115,7 @@ TEST(HotFolderScan, ProcessOnceInPlaceAppliesOnceUntilTheProfileChanges) {
     const std::string profile = "directory=\"" + (dir / "hot") + "\"\r\nbrightness=\"20\"\r\nprocessonce\r\n";
     std::vector<Bytes> states = {pixtest::readFile(dir / "hot/b.jpg")};
     auto runAndKeep = [&](const std::string& text) {
-        const RunCounts counts = scanRun(dir, text, false);
+        const RunTotals counts = scanRun(dir, text, false);
         states.push_back(pixtest::readFile(dir / "hot/b.jpg"));
         return counts;
     };

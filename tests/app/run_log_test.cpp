@@ -1,6 +1,7 @@
 // The run log: lines with the local time, its folder made on the first line,
-// bounded by turning a full file into "<name>.1", whole lines from threads.
-#include "scan/run_log.h"
+// bounded by turning a full file into "<name>.1", whole lines from threads;
+// the lines of a run's finished files. Qt-free: a GoogleTest program.
+#include "app/run_log.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,8 @@ size_t countLines(const std::string& s) { return size_t(std::count(s.begin(), s.
 TEST(RunLog, LinesCarryTheTimeAndTheFolderIsMade) {
     TempDir dir;
     pix::RunLog log(dir / "state/pixmarsh/run.log");
-    pix::RunLogObserver lines(log);
     log.write("timer run started");
-    lines.fileWritten("/in/a.jpg", "/out/a.png", 10, 20, "encoded");
-    lines.fileSkipped("/in/b.jpg", "too small");
-    lines.fileFailed("/in/c.jpg", "Cannot open file /in/c.jpg");
+    log.write("run ended, 1 files: 1 written, 0 skipped, 0 failed");
     const std::string got = text(dir / "state/pixmarsh/run.log");
     const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*))");
     std::vector<std::string> bodies;
@@ -36,9 +34,44 @@ TEST(RunLog, LinesCarryTheTimeAndTheFolderIsMade) {
         ASSERT_TRUE(std::regex_match(one, m, line)) << one;
         bodies.push_back(m[1]);
     }
-    EXPECT_EQ(bodies, (std::vector<std::string>{"timer run started", "  encoded /in/a.jpg -> /out/a.png (20 bytes)",
-                                                "  skipped /in/b.jpg: too small",
-                                                "  failed /in/c.jpg: Cannot open file /in/c.jpg"}));
+    EXPECT_EQ(bodies, (std::vector<std::string>{"timer run started",
+                                                "run ended, 1 files: 1 written, 0 skipped, 0 failed"}));
+}
+
+// Each finished file's outcome gives its line, then its warnings; a file not
+// tried gives none, and neither does the failure that ended the run (the
+// run's closing line names it).
+TEST(RunLog, LinesOfFinishedFiles) {
+    using pix::FileStatus;
+    pix::RunResult run;
+    auto add = [&run](const std::string& input, FileStatus status) -> pix::FileOutcome& {
+        pix::FileOutcome& f = run.files.emplace_back();
+        f.input = input;
+        f.status = status;
+        return f;
+    };
+    pix::FileOutcome& a = add("/in/a.jpg", FileStatus::Written);
+    a.output = "/out/a.png", a.road = "encoded", a.inputBytes = 10, a.outputBytes = 20;
+    pix::FileOutcome& d = add("/in/d.jpg", FileStatus::Written);
+    d.output = "/in/d.jpg", d.road = "kept input", d.outputBytes = 7;
+    d.warnings = {"could not delete the input: Permission denied"};
+    add("/in/b.jpg", FileStatus::Skipped).message = "too small";
+    add("/in/e.jpg", FileStatus::NotWritten).output = "/out/e.xyz";
+    add("/in/c.jpg", FileStatus::Failed).message = "Cannot open file /in/c.jpg";
+    add("/in/f.jpg", FileStatus::Failed).message = "Cannot open file /in/f.jpg";
+    add("/in/g.jpg", FileStatus::NotTried);
+    run.endingFailure = 5;
+    const std::vector<std::vector<std::string>> expected = {
+        {"  encoded /in/a.jpg -> /out/a.png (20 bytes)"},
+        {"  kept input /in/d.jpg -> /in/d.jpg (7 bytes)",
+         "  warning /in/d.jpg: could not delete the input: Permission denied"},
+        {"  skipped /in/b.jpg: too small"},
+        {"  skipped /in/e.jpg: no output written to /out/e.xyz"},
+        {"  failed /in/c.jpg: Cannot open file /in/c.jpg"},
+        {},
+        {},
+    };
+    for (size_t i = 0; i < run.files.size(); ++i) EXPECT_EQ(pix::runLogLines(run, i), expected[i]) << i;
 }
 
 TEST(RunLog, StaysBoundedAndKeepsTheNewestLines) {

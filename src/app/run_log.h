@@ -4,12 +4,13 @@
 // folder. It stays bounded: when the file reaches its limit it becomes
 // "<name>.1" (replacing an older one) and a new file starts, so at most twice
 // the limit is kept. Writing never fails a run: a log that cannot be written
-// is left out.
+// is left out. Qt-free, so that its test needs no window.
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
-#include "engine/batch_engine.h"
+#include "engine/run_result.h"
 
 namespace pix {
 
@@ -31,19 +32,9 @@ private:
     std::mutex mutex_;
 };
 
-// The log's lines for what a run reports, written as the run goes.
-class RunLogObserver : public BatchObserver {
-public:
-    explicit RunLogObserver(RunLog& log) : log_(log) {}
-    void fileSkipped(const std::string& path, const std::string& reason) override;
-    void fileWritten(const std::string& input, const std::string& output, int64_t inSize, int64_t outSize,
-                     const std::string& road) override;
-    void fileNotWritten(const std::string& input, const std::string& output) override;
-    void fileFailed(const std::string& path, const std::string& message) override;
-    void fileWarning(const std::string& path, const std::string& message) override;
-
-private:
-    RunLog& log_;
-};
+// The log's lines for file `index` of a run, once it is finished: its
+// outcome, then its warnings. The failure that ended a run has none here:
+// the run's closing line names it.
+std::vector<std::string> runLogLines(const RunResult& result, size_t index);
 
 }  // namespace pix

@@ -1,4 +1,4 @@
-#include "scan/run_log.h"
+#include "app/run_log.h"
 
 #include <cstdio>
 #include <ctime>
@@ -45,25 +45,23 @@ void RunLog::write(const std::string& text) {
     out << localTimeNow() << ' ' << text << '\n';
 }
 
-void RunLogObserver::fileSkipped(const std::string& path, const std::string& reason) {
-    log_.write("  skipped " + path + ": " + reason);
-}
-
-void RunLogObserver::fileWritten(const std::string& input, const std::string& output, int64_t, int64_t outSize,
-                                 const std::string& road) {
-    log_.write("  " + road + " " + input + " -> " + output + " (" + std::to_string(outSize) + " bytes)");
-}
-
-void RunLogObserver::fileNotWritten(const std::string& input, const std::string& output) {
-    log_.write("  skipped " + input + ": no output written to " + output);
-}
-
-void RunLogObserver::fileFailed(const std::string& path, const std::string& message) {
-    log_.write("  failed " + path + ": " + message);
-}
-
-void RunLogObserver::fileWarning(const std::string& path, const std::string& message) {
-    log_.write("  warning " + path + ": " + message);
+std::vector<std::string> runLogLines(const RunResult& result, size_t index) {
+    const FileOutcome& f = result.files.at(index);
+    std::vector<std::string> lines;
+    switch (f.status) {
+        case FileStatus::Written:
+            lines.push_back("  " + f.road + " " + f.input + " -> " + f.output + " (" + std::to_string(f.outputBytes) +
+                            " bytes)");
+            break;
+        case FileStatus::NotWritten: lines.push_back("  skipped " + f.input + ": no output written to " + f.output); break;
+        case FileStatus::Skipped: lines.push_back("  skipped " + f.input + ": " + f.message); break;
+        case FileStatus::Failed:
+            if (result.endingFailure != index) lines.push_back("  failed " + f.input + ": " + f.message);
+            break;
+        case FileStatus::NotTried: break;
+    }
+    for (const std::string& w : f.warnings) lines.push_back("  warning " + f.input + ": " + w);
+    return lines;
 }
 
 }  // namespace pix

@@ -1,0 +1,174 @@
+#include "engine/file_road.h"
+
+#include <algorithm>
+#include <new>
+
+#include "engine/encoding_settings.h"
+#include "engine/output_naming.h"
+#include "engine/pixel_steps.h"
+#include "engine/processed_record.h"
+#include "image/error.h"
+#include "profile/text.h"
+#include "writers/writers.h"
+
+namespace pix {
+
+namespace {
+
+// One file on its road: what it was given and what it learnt on the way.
+struct Road {
+    Road(BatchEngine& engine, Worker& worker, size_t index, const std::string& path, const Plan& plan,
+         const RoadRules& rules, RunGate& gate, FileOutcome& out)
+        : engine(engine), worker(worker), index(index), path(path), plan(plan), rules(rules), gate(gate), out(out) {}
+
+    BatchEngine& engine;
+    Worker& worker;
+    size_t index;
+    const std::string& path;
+    const Plan& plan;
+    const RoadRules& rules;
+    RunGate& gate;
+    FileOutcome& out;
+    const EngineProfile& profile = engine.profile();
+    const bool deleteInput = profile.isSet(Key::DeleteOriginal);
+    FileStamp before;  // the input as it was found: the one look at it up front
+    CommitCheck check;
+};
+
+// Why a file is not read at all ("" when it may be).
+std::string reasonNotToRead(const Road& r) {
+    // Only regular files are read: a FIFO would block, a device never end.
+    if (r.before.kind == FileKind::Other) return "not a regular file";
+    const int64_t settleNs = r.rules.settleNs;
+    if (settleNs > 0 && r.before.size >= 0) {
+        const int64_t age = nowNs() - std::max(r.before.modifiedNs, r.before.changedNs);
+        if (age > -settleNs && age < settleNs)
+            return "still changing (not at rest for " + std::to_string(settleNs / 1000000000) +
+                   " s); left for a later run";
+    }
+    if (!r.plan.collidesWith.empty())
+        return "its output would overwrite a file of " + r.plan.collidesWith + "; input kept for a later run";
+    return {};
+}
+
+// The moveoriginalto copy, dated as the input.
+void copyOriginal(const Road& r) {
+    createFolders(r.plan.copyFolder);
+    r.gate.cleanFolderOnce(r.plan.copyFolder);
+    copyFile(r.path, r.plan.copy, r.check, r.deleteInput);
+    setFileDate(r.plan.copy, fileDate(r.before));
+}
+
+// Favour size: the encoding is kept only when it is smaller than an input of
+// the same format. Encoded in memory to compare sizes: no temporary file of a
+// name a user's file could have.
+std::string writeSmaller(const Road& r, bool sameExtension) {
+    const std::string& output = r.plan.output;
+    MemorySink encoded;
+    // Favour size needs an encoding to weigh: no writer ends the run.
+    if (!encodeImage(r.worker.image, output, encoded))
+        throw Error(msgCannotCreateWriter(output, "No writer for its extension"));
+    if (r.before.size != -1 && r.before.size < int64_t(encoded.bytes().size()) && sameExtension) {
+        copyFile(r.path, output, r.check, r.deleteInput);
+        return "kept input";
+    }
+    writeFileBytes(output, encoded.bytes(), r.check, r.deleteInput);
+    return "encoded";
+}
+
+// One of three write roads; its name, or "" when no writer took the output's extension.
+std::string writeOutput(const Road& r) {
+    const std::string& output = r.plan.output;
+    const bool sameExtension = equalsNoCase(splitPath(output).extension, splitPath(r.path).extension);
+    if (r.profile.isSet(Key::FavorFileSize)) return writeSmaller(r, sameExtension);
+    if (sameExtension && nothingAskedOfPixels(r.profile)) {
+        copyFile(r.path, output, r.check, r.deleteInput);
+        return "copied";
+    }
+    return saveImage(r.worker.image, output, r.check, r.deleteInput) ? "encoded" : "";
+}
+
+// The input goes only when an output exists in a place of its own and the
+// input is still the file that was read.
+void deleteInput(const Road& r) {
+    const FileStamp now = fileStamp(r.path);
+    if (now.kind == FileKind::Missing || now.kind == FileKind::Folder) return;
+    if (now != r.before) {
+        r.out.warnings.push_back("changed while it was processed; input kept");
+        return;
+    }
+    const std::string cause = deleteFileReporting(r.path);
+    if (!cause.empty()) r.out.warnings.push_back("could not delete the input: " + cause);
+}
+
+void skip(FileOutcome& out, const std::string& reason) {
+    out.status = FileStatus::Skipped;
+    out.message = reason;
+}
+
+void produce(Road& r) {
+    FileOutcome& out = r.out;
+    r.before = fileStamp(r.path);
+    if (const std::string why = reasonNotToRead(r); !why.empty()) return skip(out, why);
+    if (!r.engine.processImage(r.worker, r.path)) return skip(out, r.worker.skipReason);
+    if (r.worker.image.dataEndedEarly)
+        return skip(out, "damaged: its data end early (a broken file, or one still being copied); input kept");
+    r.check = r.gate.commitCheck(r.index, r.path, r.before);
+    if (!r.plan.copy.empty()) copyOriginal(r);
+
+    Image& image = r.worker.image;
+    encodingSettingsStep(r.profile, image.params, r.worker.lastLoadedDpi);
+    createFolders(r.plan.folder);
+    r.gate.cleanFolderOnce(r.plan.folder);
+    image.params.iptc.clear();
+    const std::string& output = r.plan.output;
+    // Decided before writing: once written, the output replaces the input's bytes.
+    const bool outputIsInput = fileStamp(output).sameFileAs(r.before);
+    const std::string road = writeOutput(r);
+
+    out.output = output;
+    out.inputBytes = r.before.size;
+    const FileStamp written = fileStamp(output);
+    if (road.empty() || written.kind == FileKind::Missing || written.kind == FileKind::Folder) {
+        out.status = FileStatus::NotWritten;
+        return;
+    }
+    if (r.profile.isSet(Key::RetainOriginalDate)) setFileDate(output, fileDate(r.before));
+    out.status = FileStatus::Written;
+    out.road = road;
+    out.outputBytes = written.size;
+    if (r.rules.record) {
+        r.rules.record->add(output);
+        if (!outputIsInput) r.rules.record->add(r.path);
+    }
+    if (r.deleteInput && !outputIsInput) deleteInput(r);
+}
+
+}  // namespace
+
+FileOutcome takeFileRoad(BatchEngine& engine, Worker& worker, size_t index, const std::string& path, const Plan& plan,
+                         const RoadRules& rules, RunGate& gate) {
+    FileOutcome out;
+    out.input = path;
+    auto endWith = [&](FileStatus status, const std::string& message) {
+        out = FileOutcome{};
+        out.input = path;
+        out.status = status;
+        out.message = message;
+    };
+    try {
+        Road road(engine, worker, index, path, plan, rules, gate, out);
+        produce(road);
+    } catch (const Abandoned& a) {
+        endWith(FileStatus::Skipped, a.reason);
+    } catch (const std::bad_alloc&) {
+        endWith(FileStatus::Failed, path + ": not enough memory to process the image");
+    } catch (const std::exception& e) {
+        endWith(FileStatus::Failed, e.what());
+    } catch (...) {
+        endWith(FileStatus::Failed, "unknown error");
+    }
+    return out;
+}
+
+}  // namespace pix

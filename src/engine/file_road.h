@@ -1,0 +1,45 @@
+#pragma once
+// The road of one file of a run: the checks that keep a user's file safe,
+// the pipeline, the copy to moveoriginalto, one of three write roads, the
+// date, the process-once record and the deletion of the input.
+#include <cstdint>
+#include <string>
+
+#include "engine/batch_engine.h"
+#include "engine/file_helpers.h"
+#include "engine/run_plan.h"
+#include "engine/run_result.h"
+#include "image/sink.h"
+
+namespace pix {
+
+class ProcessedRecord;
+
+// What a file's road shares with the other files of its run.
+class RunGate {
+public:
+    virtual ~RunGate() = default;
+    // The check run at the moment an output or copy of file `index` takes its
+    // place; it throws Abandoned when the file must not be committed.
+    virtual CommitCheck commitCheck(size_t index, const std::string& input, const FileStamp& before) = 0;
+    // Removes the temporary files a killed run left in a folder, once per run.
+    virtual void cleanFolderOnce(const std::string& folder) = 0;
+};
+
+// Thrown by a commit check: the file's output is not put in place, and the
+// file is skipped for this reason.
+struct Abandoned {
+    std::string reason;
+};
+
+struct RoadRules {
+    int64_t settleNs = 0;               // how long an input must rest before it is read
+    ProcessedRecord* record = nullptr;  // process-once's record; nullptr keeps none
+};
+
+// Takes job file `index` down its road on a worker. A failure is the
+// outcome's, never an exception.
+FileOutcome takeFileRoad(BatchEngine& engine, Worker& worker, size_t index, const std::string& path, const Plan& plan,
+                         const RoadRules& rules, RunGate& gate);
+
+}  // namespace pix
