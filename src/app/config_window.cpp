@@ -41,7 +41,7 @@
 #include "engine/file_helpers.h"
 #include "engine/processed_record.h"
 #include "profile/profile_keys.h"
-#include "scan/user_folders.h"
+#include "engine/user_folders.h"
 
 // The help page's place relative to the installed program; the build defines it.
 #ifndef PIXMARSH_INSTALLED_HELP

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <fstream>
 
-#include "scan/user_folders.h"
+#include "engine/user_folders.h"
 
 namespace pix {
 

@@ -29,7 +29,7 @@
 #include "profile/profile_file.h"
 #include "profile/text.h"
 #include "scan/scan_run.h"
-#include "scan/user_folders.h"
+#include "engine/user_folders.h"
 
 namespace {
 

@@ -16,14 +16,31 @@ void colourDepthStep(const EngineProfile& profile, EncodingParams& p) {
     else if (v == "24") p.bitsPerSample = 8, p.samplesPerPixel = 3;
 }
 
+namespace {
+
+// How the value is compared: two rows fold letter case, three ignore blanks
+// around it, and neither does both. Profiles written long ago rely on exactly
+// these matches ("TIFFG4" stays LZW, " tiffg4" is Group 4), so the table keeps
+// them as they are rather than treating every row alike.
+enum class Match { LowerCase, Trimmed };
+struct TiffCompressionRow {
+    const char* value;
+    Match match;
+    uint8_t compression;
+};
+constexpr TiffCompressionRow kTiffCompressions[] = {
+    {"tiffuncompressed", Match::LowerCase, kTiffNone}, {"tiffpackbit", Match::LowerCase, kTiffPackBits},
+    {"tiffg3", Match::LowerCase, kTiffG3},             {"tiffg4", Match::Trimmed, kTiffG4},
+    {"tiffhuffman", Match::Trimmed, kTiffHuffman},
+};
+
+}  // namespace
+
 uint8_t tiffCompressionFor(const std::string& imageformat) {
     const std::string lower = lowerAscii(imageformat);
     const std::string trimmed = trimBlank(imageformat);
-    if (lower == "tiffuncompressed") return kTiffNone;
-    if (lower == "tiffpackbit") return kTiffPackBits;
-    if (lower == "tiffg3") return kTiffG3;
-    if (trimmed == "tiffg4") return kTiffG4;
-    if (trimmed == "tiffhuffman") return kTiffHuffman;
+    for (const TiffCompressionRow& row : kTiffCompressions)
+        if ((row.match == Match::LowerCase ? lower : trimmed) == row.value) return row.compression;
     return kTiffLzw;
 }
 

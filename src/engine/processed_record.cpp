@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/user_folders.h"
+
 namespace pix {
 
 namespace {
@@ -55,11 +57,6 @@ std::string hex(uint64_t v) {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
     return buf;
-}
-
-void createFoldersFor(const std::string& file) {
-    const size_t slash = file.find_last_of('/');
-    if (slash != std::string::npos) createFolders(file.substr(0, slash + 1));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "scan/user_folders.h"
+#include "engine/user_folders.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

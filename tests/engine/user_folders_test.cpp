@@ -1,5 +1,5 @@
 // Where the per-user settings and records live, and which default profile wins.
-#include "scan/user_folders.h"
+#include "engine/user_folders.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
