@@ -22,7 +22,7 @@ Bytes bmpEndOfLines(uint32_t w, uint32_t h);
 // cleared: once the code table is full, each 12-bit code gives about 3800
 // pixels, the most LZW can.
 Bytes gifWithoutClearCodes(uint32_t side);
-// A JPEG 2000 code stream of side x side in tiles of tile x tile that holds
+// A JPEG 2000 code stream (the JP2 reader takes it too) of side x side in tiles of tile x tile that holds
 // the data of a small image only.
 Bytes j2kLowRate(uint32_t side, uint32_t tile);
 
