@@ -28,6 +28,11 @@ const char* const kCliUsage =
     "                      with K = 0 .. N-1 together do every file exactly once (a file's\n"
     "                      shard is the FNV-1a hash of its path modulo N, the same on\n"
     "                      every machine)\n"
+    "  --memory-limit MiB  start a file only when the memory its header declares fits\n"
+    "                      beside what the other workers hold; a file that cannot fit\n"
+    "                      alone fails and is kept (the profile's memorylimit does the\n"
+    "                      same; default: a quarter of physical memory, or half the\n"
+    "                      cgroup's memory limit when that is smaller, at least 512)\n"
     "  --quiet             print only errors\n"
     "  --json              print one JSON object per file (input, output, inputBytes,\n"
     "                      outputBytes, road, status, message) and one for the summary\n"
@@ -127,6 +132,14 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions& o, std::s
             }
             o.shard = k;
             o.shards = n;
+        } else if (name == "--memory-limit") {
+            uint32_t n = 0;
+            if (!takeValue()) return false;
+            if (!parseUnsigned(value, n) || n < 1 || n > (uint32_t(1) << 30)) {
+                problem = "--memory-limit needs a number of MiB from 1 to 1073741824, not '" + value + "'";
+                return false;
+            }
+            o.memoryLimitMiB = n;
         } else if (name == "--keep-going") {
             if (!noValue()) return false;
             o.keepGoing = true;

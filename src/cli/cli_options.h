@@ -19,6 +19,7 @@ struct CliOptions {
     std::string filesFrom;  // the --files list ("-" standard input); empty: scan
     bool nulSeparated = false;
     uint32_t shard = 0, shards = 1;
+    uint32_t memoryLimitMiB = 0;  // 0: the profile's memorylimit, else the default
     ReportStyle style = ReportStyle::Lines;
 };
 

@@ -148,6 +148,7 @@ int runOnce(const pix::CliOptions& opt, pix::BatchEngine& engine, const std::vec
     pix::CliReport report(opt.style, [] { return stopSignal != 0; });
     pix::RunOptions& run = engine.options();
     run.jobs = opt.jobs;
+    run.memoryLimitMiB = opt.memoryLimitMiB;
     run.keepGoing = opt.keepGoing;
     run.processOnce = opt.once;
     run.defaultSettleSeconds = pix::defaultSettleSeconds(opt.command == pix::CliCommand::Watch

@@ -40,6 +40,7 @@ struct RunOptions {
     bool keepGoing = false;         // as the profile's keepgoing flag
     bool processOnce = false;       // as the profile's processonce flag
     std::string processedRecord;    // where process-once keeps its record; "" keeps none
+    uint64_t memoryLimitMiB = 0;    // the run's memory budget; 0: the profile's memorylimit, else the default
 };
 
 // The working state of one worker.

@@ -13,6 +13,7 @@
 #include "engine/batch_engine.h"
 #include "engine/file_helpers.h"
 #include "engine/file_road.h"
+#include "engine/memory_budget.h"
 #include "engine/processed_record.h"
 #include "engine/run_plan.h"
 #include "image/sink.h"
@@ -25,7 +26,7 @@ namespace {
 class Run : public RunGate {
 public:
     Run(BatchEngine& engine, const std::vector<std::string>& files, std::vector<Plan> plans, bool keepGoing,
-        const RoadRules& rules, unsigned workers)
+        const RoadRules& rules, unsigned workers, uint64_t memoryLimit, bool secondRaster)
         : working_(workers),
           engine_(engine),
           files_(files),
@@ -33,7 +34,9 @@ public:
           outcomes_(files.size()),
           done_(files.size(), false),
           keepGoing_(keepGoing),
-          rules_(rules) {}
+          rules_(rules),
+          budget_(memoryLimit),
+          secondRaster_(secondRaster) {}
 
     // A worker's loop: takes the next file until none is left or the run ends.
     void work(Worker& worker);
@@ -58,6 +61,8 @@ private:
     std::vector<bool> done_;
     const bool keepGoing_;
     const RoadRules rules_;
+    MemoryBudget budget_;
+    const bool secondRaster_;  // an operation makes a new image of the file's
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -77,8 +82,21 @@ void Run::work(Worker& worker) {
             if (!shouldTakeMore() || next_ >= files_.size()) break;
             index = next_++;
         }
-        FileOutcome out = takeFileRoad(engine_, worker, index, files_[index], plans_[index], rules_, *this);
-        worker.image.clear();
+        // The file starts when what its header declares fits the budget.
+        ImageProbe probe;
+        const uint64_t need = probeImage(files_[index], probe) ? memoryNeeded(probe, secondRaster_) : 0;
+        FileOutcome out;
+        if (budget_.admit(index, need)) {
+            out = takeFileRoad(engine_, worker, index, files_[index], plans_[index], rules_, *this);
+            // The raster goes with its file: the next file starts from a
+            // fresh image, and the memory is free for the other workers.
+            worker.image = Image();
+            budget_.release(need);
+        } else {
+            out.input = files_[index];
+            out.status = FileStatus::Failed;
+            out.message = msgOverMemoryLimit(files_[index], probe, need, budget_.limit());
+        }
         std::lock_guard lock(mutex_);
         if (out.status == FileStatus::Failed && !keepGoing_) failedAt_ = std::min(failedAt_, index);
         outcomes_[index] = std::move(out);
@@ -184,7 +202,10 @@ RunResult BatchEngine::runBatch(BatchObserver* observer) {
     rules.record = record.get();
 
     const unsigned n = workerCount(options_.jobs, files.size());
-    Run run(*this, files, planRun(p, files), keepGoing, rules, n);
+    const int64_t limitMiB = options_.memoryLimitMiB ? int64_t(options_.memoryLimitMiB) : p.number(Key::MemoryLimit, "0");
+    const uint64_t memoryLimit = limitMiB > 0 ? uint64_t(limitMiB) * kMiB : defaultMemoryLimit();
+    const bool secondRaster = !p.valueOf(Key::ResizeMethod, "").empty() || !p.valueOf(Key::Orientation, "").empty();
+    Run run(*this, files, planRun(p, files), keepGoing, rules, n, memoryLimit, secondRaster);
     std::vector<Worker> workers(n - 1);
     std::vector<std::thread> threads;
     RunResult result;

@@ -55,6 +55,7 @@ constexpr std::array kKeys = {
     KeySpec{Key::MaxHeight, "maxheight", None, ""},
     KeySpec{Key::MaxWidth, "maxwidth", None, ""},
     KeySpec{Key::SettleSeconds, "settleseconds", None, ""},
+    KeySpec{Key::MemoryLimit, "memorylimit", None, ""},
 };
 
 constexpr bool inEnumOrder() {

@@ -51,6 +51,7 @@ enum class Key {
     MaxHeight,
     MaxWidth,
     SettleSeconds,
+    MemoryLimit,
 };
 
 // What the window's save writes for a key.

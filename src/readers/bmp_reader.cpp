@@ -156,6 +156,7 @@ struct Decoder {
     int whiteIndex = 1;  // the index a set bilevel bit stands for
     bool hasAlpha = false;
     bool anyAlpha = false;  // an alpha sample other than 0 was met
+    uint64_t codedPixels = 0;  // pixels an RLE stream gives a value of its own
 
     Bgr background() const {
         return {uint8_t(img.background >> 16), uint8_t(img.background >> 8), uint8_t(img.background)};
@@ -281,6 +282,7 @@ struct Decoder {
         auto put = [&](unsigned idx) {
             if (paint && x < w) putIndex(x, y, idx);
             ++x;
+            ++codedPixels;
         };
         while (y < ht) {
             if (!s.has(2)) break;
@@ -330,6 +332,10 @@ struct Decoder {
     }
 };
 
+// Up to this size (a 2048 x 2048 raster) an RLE bitmap may leave any share of
+// its pixels to the skip codes.
+constexpr uint64_t kRleTrustedPixels = uint64_t(1) << 22;
+
 void recordDepth(int bitCount, EncodingParams& p) {
     switch (bitCount) {
         case 16: p.bitsPerSample = 5, p.samplesPerPixel = 3; break;
@@ -340,6 +346,15 @@ void recordDepth(int bitCount, EncodingParams& p) {
 }
 
 }  // namespace
+
+bool probeBmp(const uint8_t* data, size_t size, ImageProbe& probe) {
+    const Header h = readHeader(data, size);
+    probe.width = h.width;
+    probe.height = h.height;
+    probe.bilevel = h.bitCount == 1;
+    probe.alpha = h.bitCount >= 16 && (h.bitCount == 32 || h.masks[3] != 0);
+    return true;
+}
 
 void readBmp(const uint8_t* data, size_t size, Image& img) {
     Header h = readHeader(data, size);
@@ -391,9 +406,14 @@ void readBmp(const uint8_t* data, size_t size, Image& img) {
         if (held < need) throw Error("BMP file is truncated: no pixel data");
         rowsHeld = std::min(declaredRows, (held - need) / stride + 1);
     }
-    if (rowsHeld * 16 < declaredRows)
-        throw Error("BMP file is too short for an image of " + std::to_string(h.width) + " x " +
-                    std::to_string(h.height));
+    const std::string tooShort =
+        "BMP file is too short for an image of " + std::to_string(h.width) + " x " + std::to_string(h.height);
+    if (rowsHeld * 16 < declaredRows) throw Error(tooShort);
+    // End-of-line, delta and end-of-bitmap codes give no pixel a value: a
+    // large image whose stream codes almost none of its pixels is refused.
+    const uint64_t declaredPixels = uint64_t(h.width) * uint64_t(h.height);
+    if (rle && declaredPixels > kRleTrustedPixels && d.codedPixels * 64 < declaredPixels)
+        throw Error(tooShort + " (its run-length data code " + std::to_string(d.codedPixels) + " pixels)");
 
     img.allocate(int32_t(h.width), int32_t(h.height), h.bitCount == 1 ? Layout::Bilevel : Layout::Bgr24);
     if (rle) {

@@ -100,6 +100,38 @@ bool isBlackWhite(const ColorMapObject* map) {
 
 }  // namespace
 
+// The first image's descriptor, found by walking the blocks before it.
+bool probeGif(const uint8_t* data, size_t size, ImageProbe& probe) {
+    if (size < 13 || std::memcmp(data, "GIF", 3) != 0) return false;
+    auto tableBytes = [](uint8_t flags) { return flags & 0x80 ? size_t(3) << ((flags & 7) + 1) : 0; };
+    // A table of exactly black then white makes the image bilevel.
+    auto blackWhite = [&](size_t at, uint8_t flags) {
+        static const uint8_t bw[6] = {0, 0, 0, 255, 255, 255};
+        return tableBytes(flags) == 6 && at + 6 <= size && std::memcmp(data + at, bw, 6) == 0;
+    };
+    const uint8_t screenFlags = data[10];
+    size_t pos = 13 + tableBytes(screenFlags);
+    while (pos < size) {
+        const uint8_t kind = data[pos];
+        if (kind == 0x2C) {
+            if (pos + 10 > size) return false;
+            probe.width = data[pos + 5] | data[pos + 6] << 8;
+            probe.height = data[pos + 7] | data[pos + 8] << 8;
+            const uint8_t flags = data[pos + 9];
+            probe.bilevel = flags & 0x80 ? blackWhite(pos + 10, flags) : blackWhite(13, screenFlags);
+            return probe.width > 0 && probe.height > 0;
+        }
+        if (kind != 0x21 || pos + 2 > size) return false;
+        const uint8_t label = data[pos + 1];
+        pos += 2;
+        // A graphic control extension with its transparency flag set.
+        if (label == 0xF9 && pos + 2 <= size && data[pos] >= 1 && (data[pos + 1] & 1)) probe.alpha = true;
+        while (pos < size && data[pos] != 0) pos += size_t(data[pos]) + 1;
+        ++pos;
+    }
+    return false;
+}
+
 void readGif(const uint8_t* data, size_t size, Image& img) {
     GifSource src{data, size};
     GifHandle h(src);
@@ -144,9 +176,11 @@ void readGif(const uint8_t* data, size_t size, Image& img) {
         throw Error(std::string("GIF: the image has a zero ") + (desc.Width <= 0 ? "width" : "height"));
     checkImageSize(desc.Width, desc.Height);
     const int w = desc.Width, ht = desc.Height;
-    // One LZW code of at least 3 bits yields at most 4096 pixels: a file too
-    // short to hold its stated image is refused before that much is allocated.
-    if (int64_t(w) * ht / 4096 > int64_t(src.size - src.pos) * 8 / 3 + 1)
+    // An LZW code of n bits names a table entry below 2^n, whose string is at
+    // most 2^n pixels long: at most 4096 pixels per 12 bits, the best ratio
+    // of any width, also when the table is never cleared. A file too short to
+    // hold its stated image is refused before that much is allocated.
+    if (int64_t(w) * ht > int64_t(src.size - src.pos) * 8 * 4096 / 12 + 4096)
         throw Error("GIF: the file is too short for an image of " + std::to_string(w) + " x " +
                     std::to_string(ht));
 

@@ -190,6 +190,41 @@ size_t tileDataBytes(const uint8_t* data, size_t size) {
     return 0;
 }
 
+// The image and tile grid of the SIZ segment that follows SOC, read without
+// the library: it allocates a structure for every tile as it reads the main
+// header, so a tiny file of many tiles costs hundreds of megabytes there.
+struct SizSegment {
+    uint64_t width = 0, height = 0, tiles = 0;
+    uint32_t components = 0;
+};
+
+bool readSiz(const uint8_t* data, size_t size, SizSegment& siz) {
+    const Span cs = codestreamOf(data, size);
+    if (cs.end < cs.begin + 43) return false;
+    const uint8_t* p = data + cs.begin;
+    if (p[0] != 0xFF || p[1] != 0x4F || p[2] != 0xFF || p[3] != 0x51) return false;
+    const uint64_t x1 = be32(p + 8), y1 = be32(p + 12), x0 = be32(p + 16), y0 = be32(p + 20);
+    const uint64_t tw = be32(p + 24), th = be32(p + 28), tx0 = be32(p + 32), ty0 = be32(p + 36);
+    if (x1 <= x0 || y1 <= y0 || tw == 0 || th == 0 || tx0 > x0 || ty0 > y0) return false;
+    siz.width = x1 - x0;
+    siz.height = y1 - y0;
+    siz.tiles = ((x1 - tx0 + tw - 1) / tw) * ((y1 - ty0 + th - 1) / th);
+    siz.components = uint32_t(p[40]) << 8 | p[41];
+    return true;
+}
+
+// Every tile has at least one tile part: a code stream shorter than their
+// headers together is refused before the library reads the main header.
+void checkTileCount(const uint8_t* data, size_t size) {
+    constexpr uint64_t kTilePartHeader = 14;  // SOT segment and SOD marker
+    SizSegment siz;
+    if (!readSiz(data, size, siz)) return;  // the library reports what is wrong
+    const Span cs = codestreamOf(data, size);
+    if (uint64_t(cs.end - cs.begin) < siz.tiles * kTilePartHeader)
+        throw Error("JPEG 2000: the file is too short for an image of " + std::to_string(siz.width) + " x " +
+                    std::to_string(siz.height) + " in " + std::to_string(siz.tiles) + " tiles");
+}
+
 // Checks, before anything is decoded, that the file can hold what its header
 // declares: the reader uses at most four components, and every tile needs a
 // tile-part header and at least one byte per packet (one packet per layer,
@@ -255,6 +290,7 @@ void tryCornerFirst(const uint8_t* data, size_t size, OPJ_CODEC_FORMAT guess, co
 }
 
 void readJpeg2000(const uint8_t* data, size_t size, Image& img, OPJ_CODEC_FORMAT guess) {
+    checkTileCount(data, size);
     J2kSource src{data, size};
     OpenJpegHandles dec;
     openDecoder(src, guess, dec);
@@ -293,6 +329,18 @@ void readJpeg2000(const uint8_t* data, size_t size, Image& img, OPJ_CODEC_FORMAT
 }
 
 }  // namespace
+
+// The SIZ segment: the library decodes every component into 32-bit samples.
+bool probeJpeg2000(const uint8_t* data, size_t size, ImageProbe& probe) {
+    SizSegment siz;
+    if (!readSiz(data, size, siz)) return false;
+    probe.width = int64_t(siz.width);
+    probe.height = int64_t(siz.height);
+    probe.bilevel = siz.components == 1 && size > 0 && (data[codestreamOf(data, size).begin + 42] & 0x7F) == 0;
+    probe.alpha = false;
+    probe.decoderBytes = siz.width * siz.height * siz.components * 4;
+    return true;
+}
 
 void readJp2(const uint8_t* data, size_t size, Image& img) { readJpeg2000(data, size, img, OPJ_CODEC_JP2); }
 

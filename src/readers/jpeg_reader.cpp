@@ -46,8 +46,10 @@ void collectMarkers(j_decompress_ptr cinfo, EncodingParams& p) {
 }
 
 // Units 0 and 1 take the densities as they are, 2 converts from dots per
-// centimetre (truncating); other units leave the resolution as it was.
+// centimetre (truncating); any other unit states no resolution (0), like a
+// file without a JFIF marker.
 void applyDensity(j_decompress_ptr cinfo, Image& img) {
+    img.xdpi = img.ydpi = 0;
     int unit = 0, xd = 1, yd = 1;
     if (cinfo->saw_JFIF_marker) {
         unit = cinfo->density_unit;
@@ -140,7 +142,7 @@ bool decode(Decoder& dec, const uint8_t* data, size_t size, Image& img, std::vec
         case JCS_YCbCr: p.samplesPerPixel = 3; break;
         case JCS_CMYK:
         case JCS_YCCK: p.samplesPerPixel = 4; break;
-        default: break;  // any other colour space keeps the previous file's value
+        default: break;  // any other colour space keeps the default
     }
     checkImageSize(cinfo->image_width, cinfo->image_height);
     // Coded data too short for this image even at the least bits per block
@@ -189,6 +191,33 @@ bool decode(Decoder& dec, const uint8_t* data, size_t size, Image& img, std::vec
 }
 
 }  // namespace
+
+// The frame header found by walking the marker segments; a progressive frame
+// keeps every coefficient of the image (two bytes a sample) until the end.
+bool probeJpeg(const uint8_t* data, size_t size, ImageProbe& probe) {
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+    for (size_t pos = 2; pos + 4 <= size;) {
+        if (data[pos] != 0xFF) return false;
+        const uint8_t marker = data[pos + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++pos;
+            continue;
+        }
+        const size_t length = size_t(data[pos + 2]) << 8 | data[pos + 3];
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (pos + 10 > size) return false;
+            probe.height = int64_t(data[pos + 5]) << 8 | data[pos + 6];
+            probe.width = int64_t(data[pos + 7]) << 8 | data[pos + 8];
+            const bool progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            if (progressive) probe.decoderBytes = uint64_t(probe.width) * uint64_t(probe.height) * data[pos + 9] * 2;
+            return probe.width > 0 && probe.height > 0;
+        }
+        if (marker == 0xDA || marker == 0xD9 || length < 2) return false;
+        pos += 2 + length;
+    }
+    return false;
+}
 
 void readJpeg(const uint8_t* data, size_t size, Image& img) {
     Decoder dec;

@@ -77,6 +77,18 @@ bool supported(int bits, int planes) {
 
 }  // namespace
 
+// The image window and the planes of the 128-byte header.
+bool probePcx(const uint8_t* data, size_t size, ImageProbe& probe) {
+    if (size < 128 || data[0] != 0x0A) return false;
+    auto le16 = [&](size_t at) { return int(data[at] | data[at + 1] << 8); };
+    const int bits = data[3], planes = data[65];
+    probe.width = int64_t(le16(8)) - le16(4) + 1;
+    probe.height = int64_t(le16(10)) - le16(6) + 1;
+    probe.bilevel = bits == 1 && planes == 1;
+    probe.alpha = bits == 8 && planes == 4;
+    return probe.width > 0 && probe.height > 0;
+}
+
 void readPcx(const uint8_t* data, size_t size, Image& img) {
     if (size < 1 || data[0] != 0x0A) throw Error("Not a PCX file");
     ByteReader r{data, size, 1, "PCX"};

@@ -262,6 +262,32 @@ bool decode(Decoder& dec, Image& img, std::vector<uint8_t>& buf, std::vector<png
 
 }  // namespace
 
+// The IHDR chunk, and a tRNS chunk before the image data. An interlaced
+// image with alpha is decoded whole into a buffer of four bytes a pixel.
+bool probePng(const uint8_t* data, size_t size, ImageProbe& probe) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (size < 33 || std::memcmp(data, signature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+    auto be32 = [&](size_t at) {
+        return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
+    };
+    probe.width = be32(16);
+    probe.height = be32(20);
+    const int depth = data[24], colorType = data[25];
+    const bool interlaced = data[28] != 0;
+    probe.bilevel = colorType == PNG_COLOR_TYPE_GRAY && depth == 1;
+    bool trns = false;
+    for (size_t pos = 33; pos + 8 <= size;) {
+        if (std::memcmp(data + pos + 4, "IDAT", 4) == 0) break;
+        trns |= std::memcmp(data + pos + 4, "tRNS", 4) == 0;
+        const uint64_t next = uint64_t(pos) + 12 + be32(pos);
+        if (next > size) break;
+        pos = size_t(next);
+    }
+    probe.alpha = (colorType & PNG_COLOR_MASK_ALPHA) || trns;
+    if (probe.alpha && interlaced) probe.decoderBytes = uint64_t(probe.width) * uint64_t(probe.height) * 4;
+    return probe.width > 0 && probe.height > 0;
+}
+
 void readPng(const uint8_t* data, size_t size, Image& img) {
     Decoder dec(data, size);
     std::vector<uint8_t> buf;

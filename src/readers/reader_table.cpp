@@ -1,15 +1,10 @@
 // The extension table of the input formats: a format is one row here and one
 // file of its own.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
-#include <vector>
+#include <exception>
 
 #include "image/error.h"
 #include "image/extension_list.h"
+#include "readers/input_file.h"
 #include "readers/readers.h"
 
 namespace pix {
@@ -20,65 +15,58 @@ struct ReaderRow {
     const char* format;
     const char* extensions;  // ";"-separated, without dots
     ReadFn read;
+    ProbeFn probe;
 };
 
 constexpr ReaderRow kReaders[] = {
-    {"JPEG", "JPG;JPEG;JPE;JIF", readJpeg},
-    {"JPEG 2000 file", "JP2", readJp2},
-    {"JPEG 2000 code stream", "J2K;JPC;J2C", readJ2k},
-    {"GIF", "GIF", readGif},
-    {"TIFF", "TIF;TIFF;FAX;G3N;G3F;XIF", readTiff},
-    {"PNG", "PNG", readPng},
-    {"BMP", "BMP;DIB;RLE", readBmp},
-    {"PCX", "PCX", readPcx},
+    {"JPEG", "JPG;JPEG;JPE;JIF", readJpeg, probeJpeg},
+    {"JPEG 2000 file", "JP2", readJp2, probeJpeg2000},
+    {"JPEG 2000 code stream", "J2K;JPC;J2C", readJ2k, probeJpeg2000},
+    {"GIF", "GIF", readGif, probeGif},
+    {"TIFF", "TIF;TIFF;FAX;G3N;G3F;XIF", readTiff, probeTiff},
+    {"PNG", "PNG", readPng, probePng},
+    {"BMP", "BMP;DIB;RLE", readBmp, probeBmp},
+    {"PCX", "PCX", readPcx, probePcx},
 };
 
-// Reads a whole regular file. The open never blocks (a FIFO or a device named
-// like an image is refused, not waited on), and reading stops at the size the
-// file had when opened, so a file still growing, or /dev/zero behind a link,
-// cannot make the read endless.
-bool readRegularFile(const std::string& path, std::vector<uint8_t>& data) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        data.resize(size_t(st.st_size));
-        size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                ok = false;
-                break;
-            }
-            if (n == 0) break;  // the file shrank meanwhile: what is there is all there is
-            done += size_t(n);
-        }
-        data.resize(done);
-    }
-    ::close(fd);
-    return ok;
+const ReaderRow* findRow(const std::string& path) {
+    const std::string_view ext = pathExtension(path);
+    for (const ReaderRow& row : kReaders)
+        if (extensionListHas(row.extensions, ext)) return &row;
+    return nullptr;
 }
 
 }  // namespace
 
 ReadFn findReader(const std::string& path) {
-    const std::string_view ext = pathExtension(path);
-    for (const ReaderRow& row : kReaders)
-        if (extensionListHas(row.extensions, ext)) return row.read;
-    return nullptr;
+    const ReaderRow* row = findRow(path);
+    return row ? row->read : nullptr;
+}
+
+bool probeImage(const std::string& path, ImageProbe& probe) {
+    const ReaderRow* row = findRow(path);
+    InputFile input;
+    constexpr size_t kHeaderBytes = size_t(1) << 20;
+    if (!row || !input.open(path, kHeaderBytes)) return false;
+    try {
+        return row->probe(input.data(), input.size(), probe);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool loadImage(const std::string& path, Image& img) {
     const ReadFn read = findReader(path);
     if (!read) return false;
-    std::vector<uint8_t> data;
-    if (!readRegularFile(path, data)) throw Error(msgCannotOpen(path));
+    InputFile input;
+    if (!input.open(path)) throw Error(msgCannotOpen(path));
+    // Nothing of the file read before reaches this one: a reader that finds
+    // no resolution leaves 0, which becomes the default below.
     img.params.resetMetadata();
     img.dataEndedEarly = false;
+    img.xdpi = img.ydpi = 0;
     try {
-        read(data.data(), data.size(), img);
+        read(input.data(), input.size(), img);
     } catch (const Error& e) {
         throw Error(path + ": " + e.what());
     } catch (const std::bad_alloc&) {

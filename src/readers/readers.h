@@ -26,6 +26,32 @@ void readJ2k(const uint8_t* data, size_t size, Image& img);
 void readBmp(const uint8_t* data, size_t size, Image& img);
 void readPcx(const uint8_t* data, size_t size, Image& img);
 
+// What a file's header declares, read without decoding anything: the image
+// size, the raster the reader will fill (bilevel or 24-bit, and an alpha
+// plane), and what its decoder holds beside it at most.
+struct ImageProbe {
+    int64_t width = 0, height = 0;
+    bool bilevel = false, alpha = false;
+    uint64_t decoderBytes = 0;
+};
+
+// A header probe: false when the header is not one of its format (the
+// reader then says what is wrong).
+using ProbeFn = bool (*)(const uint8_t* data, size_t size, ImageProbe& probe);
+
+bool probeJpeg(const uint8_t* data, size_t size, ImageProbe& probe);
+bool probePng(const uint8_t* data, size_t size, ImageProbe& probe);
+bool probeGif(const uint8_t* data, size_t size, ImageProbe& probe);
+bool probeTiff(const uint8_t* data, size_t size, ImageProbe& probe);
+bool probeJpeg2000(const uint8_t* data, size_t size, ImageProbe& probe);
+bool probeBmp(const uint8_t* data, size_t size, ImageProbe& probe);
+bool probePcx(const uint8_t* data, size_t size, ImageProbe& probe);
+
+// Probes the file at path with the probe of its extension's format; false
+// when no format lists the extension, the file cannot be read or the probe
+// does not understand its header.
+bool probeImage(const std::string& path, ImageProbe& probe);
+
 // The reader for a path's extension (without its dot, letter case ignored), or
 // nullptr when no format lists it.
 ReadFn findReader(const std::string& path);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "image/error.h"
 
@@ -67,6 +69,25 @@ uint64_t available(TIFF* tif, const TiffSource& src, uint32_t index) {
     return std::min<uint64_t>(count, src.size - offset);
 }
 
+// The bytes the strips or tiles cover in the file, each byte counted once
+// however many of them point at it.
+uint64_t uniqueChunkBytes(TIFF* tif, const TiffSource& src, uint32_t count) {
+    std::vector<std::pair<uint64_t, uint64_t>> spans;  // [begin, end)
+    spans.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t n = available(tif, src, i);
+        if (n > 0) spans.emplace_back(TIFFGetStrileOffset(tif, i), TIFFGetStrileOffset(tif, i) + n);
+    }
+    std::sort(spans.begin(), spans.end());
+    uint64_t total = 0, reached = 0;
+    for (const auto& [begin, end] : spans) {
+        const uint64_t from = std::max(begin, reached);
+        if (end > from) total += end - from;
+        reached = std::max(reached, end);
+    }
+    return total;
+}
+
 }  // namespace
 
 TiffPage readTiffPage(TIFF* tif) {
@@ -126,10 +147,8 @@ void checkTiffLayout(TIFF* tif, const TiffSource& src, const TiffPage& pg) {
     const uint32_t count = pg.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     if (count == 0) failTiff(src, "the page has no strips or tiles");
     const uint64_t need = uint64_t(pg.w) * pg.h * pg.spp * pg.bps / 8;
-    uint64_t room = 0;
-    const uint64_t ratio = maxExpansion(pg);
-    for (uint32_t i = 0; i < count && room < need; ++i) room += available(tif, src, i) * ratio;
-    if (room < need)
+    // Strips or tiles that point at the same bytes hold those bytes once.
+    if (uniqueChunkBytes(tif, src, count) * maxExpansion(pg) < need)
         throw Error("TIFF: the file is too short for an image of " + std::to_string(pg.w) + " x " +
                     std::to_string(pg.h));
 }

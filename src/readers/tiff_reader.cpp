@@ -224,6 +224,23 @@ void readRgba(TIFF* tif, const TiffSource& src, const TiffPage& pg, Image& img, 
 
 }  // namespace
 
+// The first page's directory. Files the library converts itself are held
+// once more as 32-bit pixels; the others one strip or tile at a time.
+bool probeTiff(const uint8_t* data, size_t size, ImageProbe& probe) {
+    TiffSource src{data, size};
+    TiffHandle handle(src);
+    const TiffPage pg = readTiffPage(handle.get());
+    probe.width = pg.w;
+    probe.height = pg.h;
+    probe.bilevel = pg.bps == 1 && pg.spp == 1 && pg.photometric != PHOTOMETRIC_PALETTE;
+    probe.alpha = pg.alphaSample >= 0;
+    // A tile far beyond the image is the reader's to refuse, with its cause.
+    const uint64_t bytesPerPixel = uint64_t(pg.spp) * std::max<uint16_t>(pg.bps, 8) / 8;
+    const uint64_t chunk = std::min(uint64_t(pg.chunkW) * pg.chunkH, uint64_t(pg.w) * pg.h) * bytesPerPixel;
+    probe.decoderBytes = chunk + (convertedHere(pg) ? 0 : uint64_t(pg.w) * pg.h * 4);
+    return pg.w > 0 && pg.h > 0;
+}
+
 void readTiff(const uint8_t* data, size_t size, Image& img) {
     TiffSource src{data, size};
     TiffHandle handle(src);

@@ -150,3 +150,63 @@ TEST(ParallelRun, KeepGoingTriesEveryFileOnEveryWorkerCount) {
         EXPECT_NE(o.out.find("10 file(s) found, 9 written, 0 skipped, 1 failed"), std::string::npos) << o.out;
     }
 }
+
+namespace {
+
+// The JFIF segment of a JPEG: density unit and horizontal density.
+struct Jfif {
+    int unit = -1, xDensity = -1;
+};
+Jfif jfifOf(const std::vector<uint8_t>& b) {
+    if (b.size() < 18 || std::string(b.begin() + 6, b.begin() + 11) != std::string("JFIF\0", 5)) return {};
+    return {b[13], b[14] << 8 | b[15]};
+}
+void setJfif(const std::string& path, int unit, int density) {
+    std::vector<uint8_t> b = pixtest::readFile(path);
+    ASSERT_NE(jfifOf(b).unit, -1) << path;
+    b[13] = uint8_t(unit);
+    b[14] = b[16] = uint8_t(density >> 8);
+    b[15] = b[17] = uint8_t(density);
+    pixtest::writeFile(path, std::string(b.begin(), b.end()));
+}
+
+}  // namespace
+
+// A JPEG whose JFIF unit is none of 0, 1 and 2 states no resolution: it gets
+// the default, never the resolution of the file read before it on its worker.
+TEST(ParallelRun, AResolutionNeverReachesTheNextFile) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    const struct {
+        const char* name;
+        int unit, density;  // unit -1: the file as written
+    } inputs[] = {
+        {"a.jpg", 1, 72}, {"b.jpg", 3, 200}, {"c.jpg", 2, 40}, {"d.jpg", 7, 96},  {"e.png", -1, 0},
+        {"f.jpg", 3, 150}, {"g.jpg", 1, 600}, {"h.bmp", -1, 0}, {"i.jpg", 255, 1}, {"j.jpg", 0, 1},
+    };
+    int n = 0;
+    for (const auto& in : inputs) {
+        clitest::makePhoto(dir / "in/" + in.name, 40 + 3 * n, 30 + 2 * n), ++n;
+        if (in.unit >= 0) setJfif(dir / "in/" + in.name, in.unit, in.density);
+    }
+    std::map<std::string, std::vector<uint8_t>> files[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = dir / "out" + std::to_string(i) + "/";
+        // A colour depth of 24 changes no pixel but encodes every file anew.
+        clitest::writeProfile(dir / "p.ini", {"imageformat=\"jpg\"", "colordepth=\"24\"", "directory=\"" + (dir / "in") + "\"",
+                                              "savein=\"" + out + "\""});
+        const clitest::Outcome o = clitest::runSplit(cli() + " run --profile " + (dir / "p.ini") + " --jobs " +
+                                                     std::to_string(i + 1));
+        ASSERT_EQ(o.status, 0) << o.err;
+        files[i] = clitest::folderBytes(out);
+    }
+    ASSERT_EQ(files[0].size(), std::size(inputs));
+    EXPECT_TRUE(files[0] == files[1]);
+    const std::map<std::string, int> expectedDpi = {{"a.jpg", 72}, {"b.jpg", 300}, {"c.jpg", 101}, {"d.jpg", 300},
+                                                    {"f.jpg", 300}, {"g.jpg", 600}, {"i.jpg", 300}, {"j.jpg", 300}};
+    for (const auto& [name, dpi] : expectedDpi) {
+        const Jfif jfif = jfifOf(files[0][name]);
+        EXPECT_EQ(jfif.unit, 1) << name;
+        EXPECT_EQ(jfif.xDensity, dpi) << name;
+    }
+}

@@ -52,13 +52,15 @@ TEST(JpegReader, ResolutionFromJfifDensity) {
         EXPECT_EQ(img.xdpi, c.wantX) << c.units << " " << c.x;
         EXPECT_EQ(img.ydpi, c.wantY) << c.units << " " << c.y;
     }
-    // Units the format does not define leave the resolution the image had.
+    // Units the format does not define state no resolution: the default,
+    // never what the image held before.
     pixtest::writeFile(dir / "d.jpg", withDensity(7, 50, 50));
     Image img;
     img.blank();
     img.xdpi = img.ydpi = 123;
     ASSERT_TRUE(loadImage(dir / "d.jpg", img));
-    EXPECT_EQ(img.xdpi, 123);
+    EXPECT_EQ(img.xdpi, 300);
+    EXPECT_EQ(img.ydpi, 300);
     // No JFIF segment at all: 300 by 300.
     std::vector<uint8_t> b = encodedPhoto();
     b.erase(b.begin() + 2, b.begin() + 20);

@@ -15,6 +15,7 @@
 
 #include "image/error.h"
 #include "readers/readers.h"
+#include "support/attack_files.h"
 #include "support/test_support.h"
 #include "writers/writers.h"
 #include "image/sink.h"
@@ -160,9 +161,21 @@ Bytes jpeg2000Declaring(pix::WriteFn write, uint32_t w, uint32_t h, J2kCut cut) 
     return b;
 }
 
-// Reads bytes in a child limited to 64 MiB more address space; the error
-// text, "" when it read the image, "allocation failed: ..." when memory ran out.
-std::string readLimited(pix::ReadFn read, const Bytes& bytes) {
+// A GIF of side x side with a four-colour table and about `data` bytes of
+// LZW codes that never clear the table.
+Bytes gifDeclaring(uint32_t side, size_t data) {
+    Bytes b = attack::gifWithoutClearCodes(64);
+    put16le(b, 6, side), put16le(b, 8, side);
+    put16le(b, 30, side), put16le(b, 32, side);
+    b.resize(b.size() - 2);
+    while (b.size() < data) b.insert(b.end(), {1, 0xFF});
+    b.insert(b.end(), {0, 0x3B});
+    return b;
+}
+
+// Runs f in a child limited to 64 MiB more address space; the error text,
+// "" when f returned, "allocation failed: ..." when memory ran out.
+std::string inLimitedChild(const std::function<void()>& f) {
     int fds[2];
     if (pipe(fds) != 0) return "no pipe";
     const pid_t pid = fork();
@@ -180,8 +193,7 @@ std::string readLimited(pix::ReadFn read, const Bytes& bytes) {
 #endif
         std::string outcome;
         try {
-            pix::Image img;
-            read(bytes.data(), bytes.size(), img);
+            f();
         } catch (const pix::Error& e) {
             outcome = e.what();
         } catch (const std::bad_alloc&) {
@@ -200,6 +212,13 @@ std::string readLimited(pix::ReadFn read, const Bytes& bytes) {
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status)) return "child ended by signal " + std::to_string(WTERMSIG(status));
     return outcome;
+}
+
+std::string readLimited(pix::ReadFn read, const Bytes& bytes) {
+    return inLimitedChild([&] {
+        pix::Image img;
+        read(bytes.data(), bytes.size(), img);
+    });
 }
 
 }  // namespace
@@ -233,6 +252,19 @@ TEST(SizeBombs, RefusedBeforeAllocating) {
          "does not fit an image of 9000 x 9000"},
         {"JP2, a small image's packets", pix::readJp2, jpeg2000Declaring(pix::writeJp2, 9000, 9000, J2kCut::Whole),
          "does not fit an image of 9000 x 9000"},
+        // Strips that all point at one stream hold its bytes once.
+        {"TIFF, strips sharing one stream", pix::readTiff, attack::tiffSharedStrips(16384),
+         "too short for an image of 16384 x 16384"},
+        // End-of-line codes give no pixel a value.
+        {"BMP, RLE8 of end-of-line codes", pix::readBmp, attack::bmpEndOfLines(32768, 8192),
+         "too short for an image of 32768 x 8192 (its run-length data code 0 pixels)"},
+        // Every tile needs a tile part: refused before the library reads the
+        // main header, which allocates for every tile.
+        {"J2K, 64-pixel tiles, one with data", pix::readJ2k, attack::j2kLowRate(9000, 64),
+         "too short for an image of 9000 x 9000 in 19881 tiles"},
+        // More pixels than 12-bit codes of 4096 pixels each could give.
+        {"GIF beyond the best LZW ratio", pix::readGif, gifDeclaring(16384, 40000),
+         "too short for an image of 16384 x 16384"},
         // The library itself stops at a main header with no tile part.
         {"J2K, no tile part", pix::readJ2k, jpeg2000Declaring(pix::writeJ2k, 9000, 9000, J2kCut::NoTile), "JPEG 2000: "},
         {"JP2, no tile part", pix::readJp2, jpeg2000Declaring(pix::writeJp2, 9000, 9000, J2kCut::NoTile), "JPEG 2000: "},
@@ -240,6 +272,7 @@ TEST(SizeBombs, RefusedBeforeAllocating) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_LT(c.bytes.size(), 64u * 1024u);
+        ASSERT_FALSE(c.bytes.empty());
         const std::string outcome = readLimited(c.read, c.bytes);
         EXPECT_NE(outcome.find(c.refusal), std::string::npos) << outcome;
     }
@@ -261,4 +294,72 @@ TEST(SizeBombs, SmallImagesWithTheirDataStillRead) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(readLimited(c.read, encoded(c.write, 1000, 800)), "");
     }
+}
+
+// Files at the most their data can give still read: the bounds are sound.
+TEST(SizeBombs, FilesAtTheirFormatsBestRatioStillRead) {
+    const struct {
+        const char* what;
+        pix::ReadFn read;
+        Bytes bytes;
+        int side;
+    } cases[] = {
+        {"GIF whose LZW table is never cleared", pix::readGif, attack::gifWithoutClearCodes(2048), 2048},
+        {"PNG of zero rows", pix::readPng, attack::pngZeroRows(4096), 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readLimited(c.read, c.bytes), "");
+        pix::Image img;
+        c.read(c.bytes.data(), c.bytes.size(), img);
+        EXPECT_EQ(img.width, c.side);
+        EXPECT_EQ(img.height, c.side);
+        EXPECT_FALSE(img.dataEndedEarly);
+    }
+}
+
+// The resident set high-water mark of this process, in KiB.
+long peakResidentKiB() {
+    long kib = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld", &kib) == 1) break;
+        std::fclose(f);
+    }
+    return kib;
+}
+
+// A huge file whose first bytes are not its format's is refused without
+// being read into memory: its peak resident memory grows by far less than
+// its size.
+TEST(SizeBombs, AHugeFileIsJudgedByItsHeader) {
+    pixtest::TempDir dir;
+    const std::string path = dir / "sparse.jpg";
+    ASSERT_TRUE(attack::makeSparse(path, uint64_t(2) << 30));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const long before = peakResidentKiB();
+        std::string outcome;
+        try {
+            pix::Image img;
+            pix::loadImage(path, img);
+        } catch (const std::exception& e) {
+            outcome = e.what();
+        }
+        outcome = std::to_string(peakResidentKiB() - before) + " " + outcome;
+        [[maybe_unused]] const ssize_t n = write(fds[1], outcome.data(), outcome.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string outcome;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) outcome.append(buf, size_t(n));
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    EXPECT_NE(outcome.find(path + ": Not a JPEG file"), std::string::npos) << outcome;
+    EXPECT_LT(std::stol(outcome), 16 * 1024) << outcome;
 }

@@ -1,0 +1,113 @@
+// The run-wide memory budget: what a header declares, the order and the
+// waiting of admissions, and the default limit.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "engine/memory_budget.h"
+#include "support/attack_files.h"
+#include "support/test_support.h"
+
+using pix::kMiB;
+
+TEST(MemoryBudget, ProbesReadWhatTheReadersWillHold) {
+    pixtest::TempDir dir;
+    const struct {
+        const char* name;
+        attack::Bytes bytes;
+        int64_t w, h;
+        bool bilevel;
+        uint64_t need;  // with no second raster
+    } cases[] = {
+        // Widened to 24 bits beside the bilevel raster it came from.
+        {"zero.png", attack::pngZeroRows(16384), 16384, 16384, true, 16384ull * 16384 * 3 + 2048ull * 16384},
+        // The decoder holds one strip of 256 rows besides.
+        {"strips.tif", attack::tiffSharedStrips(16384), 16384, 16384, false, 16384ull * 16384 * 3 + 16384 * 256},
+        {"eol.bmp", attack::bmpEndOfLines(32768, 8192), 32768, 8192, false, 32768ull * 8192 * 3},
+        {"noclear.gif", attack::gifWithoutClearCodes(512), 512, 512, false, 512ull * 512 * 3},
+        // The library's 32-bit samples of three components beside the raster.
+        {"low.j2k", attack::j2kLowRate(9000, 64), 9000, 9000, false, 9000ull * 9000 * (12 + 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(attack::save(dir / c.name, c.bytes));
+        pix::ImageProbe probe;
+        ASSERT_TRUE(pix::probeImage(dir / c.name, probe));
+        EXPECT_EQ(probe.width, c.w);
+        EXPECT_EQ(probe.height, c.h);
+        EXPECT_EQ(probe.bilevel, c.bilevel);
+        EXPECT_EQ(pix::memoryNeeded(probe, false), c.need);
+    }
+    // Photos of every reader: the probe gives the size the reader reads.
+    for (const char* name : {"p.jpg", "p.png", "p.gif", "p.tif", "p.bmp", "p.pcx", "p.jp2"}) {
+        SCOPED_TRACE(name);
+        pixtest::savePhotoImage(dir / name, 61, 47);
+        pix::ImageProbe probe;
+        ASSERT_TRUE(pix::probeImage(dir / name, probe));
+        pix::Image img;
+        ASSERT_TRUE(pix::loadImage(dir / name, img));
+        EXPECT_EQ(probe.width, img.width);
+        EXPECT_EQ(probe.height, img.height);
+        EXPECT_EQ(probe.bilevel, img.layout == pix::Layout::Bilevel);
+        EXPECT_GE(pix::memoryNeeded(probe, false), 61u * 47u * 3u);
+        EXPECT_GE(pix::memoryNeeded(probe, true), 2u * 61u * 47u * 3u);
+    }
+    pix::ImageProbe probe;
+    ASSERT_TRUE(attack::makeSparse(dir / "sparse.jpg", uint64_t(1) << 30));
+    EXPECT_FALSE(pix::probeImage(dir / "sparse.jpg", probe));
+}
+
+TEST(MemoryBudget, AFileWaitsUntilItFitsBesideWhatOthersHold) {
+    pix::MemoryBudget budget(100);
+    ASSERT_TRUE(budget.admit(0, 60));
+    std::atomic<bool> released{false};
+    std::atomic<bool> sawRelease{false};
+    std::thread second([&] {
+        EXPECT_TRUE(budget.admit(1, 60));
+        sawRelease = released.load();
+        budget.release(60);
+    });
+    released = true;
+    budget.release(60);
+    second.join();
+    EXPECT_TRUE(sawRelease);
+    // Alone, a file up to the whole limit starts; one beyond it is refused
+    // at once, even while others hold memory.
+    ASSERT_TRUE(budget.admit(2, 30));
+    EXPECT_FALSE(budget.admit(3, 101));
+    budget.release(30);
+    EXPECT_TRUE(budget.admit(4, 100));
+}
+
+// Each file holds the whole budget until it is done: the next one starts
+// only then, and in ticket order whatever order the threads come in.
+TEST(MemoryBudget, FilesAreAdmittedInTicketOrder) {
+    pix::MemoryBudget budget(1);
+    std::vector<size_t> order;
+    std::mutex m;
+    std::vector<std::thread> threads;
+    for (size_t t = 4; t-- > 0;)
+        threads.emplace_back([&, t] {
+            ASSERT_TRUE(budget.admit(t, 1));
+            {
+                std::lock_guard lock(m);
+                order.push_back(t);
+            }
+            budget.release(1);
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(order, (std::vector<size_t>{0, 1, 2, 3}));
+}
+
+TEST(MemoryBudget, TheDefaultIsAQuarterOfMemoryOrHalfTheCgroupLimitAtLeast512MiB) {
+    const uint64_t limit = pix::defaultMemoryLimit();
+    EXPECT_GE(limit, 512 * kMiB);
+    const uint64_t physical = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE));
+    uint64_t expected = physical / 4;
+    if (const uint64_t cgroup = pix::cgroupMemoryLimit(); cgroup && cgroup / 2 < expected) expected = cgroup / 2;
+    EXPECT_EQ(limit, std::max(expected, 512 * kMiB));
+}
