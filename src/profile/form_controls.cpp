@@ -168,8 +168,6 @@ constexpr FormControl kControls[] = {
      .tooltip = "Text put after the name of every converted file, before its extension."},
     {.key = Key::NewName, .group = Captioning, .label = "New Name", .kind = Text, .line = NonBlank,
      .tooltip = "A new name for the converted files instead of the original names."},
-    {.key = Key::DemoNote, .group = Captioning, .label = "Demo Note", .kind = Text, .line = NonBlank,
-     .tooltip = "A note kept in the profile."},
 
     // Saving Options
     {.key = Key::ImageFormat, .group = Saving, .label = "Image Format", .kind = List, .line = NonBlank,

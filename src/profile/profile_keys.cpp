@@ -47,7 +47,6 @@ constexpr std::array kKeys = {
     // same lines as before they existed.
     KeySpec{Key::KeepGoing, "keepgoing"},
     KeySpec{Key::ProcessOnce, "processonce"},
-    KeySpec{Key::DemoNote, "demonote"},
     KeySpec{Key::MinHeight, "minheight"},
     KeySpec{Key::MinWidth, "minwidth"},
     KeySpec{Key::MaxHeight, "maxheight"},

@@ -45,7 +45,6 @@ enum class Key {
     Orientation,
     KeepGoing,
     ProcessOnce,
-    DemoNote,
     // Read by the engine only; the window has no control for them.
     MinHeight,
     MinWidth,
