@@ -133,6 +133,18 @@ QPushButton* button(const ConfigWindow& f, Key key) { return f.form().companion<
 // The name a list shows for a value.
 QString label(Key key, const char* value) { return QString::fromStdString(itemLabel(*controlFor(key), value)); }
 
+// What a control shows, whatever its kind, with its track bar's position.
+QString shownValue(const ConfigWindow& f, const FormControl& c) {
+    QWidget* w = f.form().control(c.key);
+    QString v;
+    if (auto* box = qobject_cast<QCheckBox*>(w)) v = box->isChecked() ? "checked" : "unchecked";
+    if (auto* e = qobject_cast<QLineEdit*>(w)) v = e->text();
+    if (auto* sp = qobject_cast<QSpinBox*>(w)) v = sp->cleanText();
+    if (auto* box = qobject_cast<QComboBox*>(w)) v = box->currentText();
+    if (auto* slider = f.form().companion<QSlider>(c.key)) v += QString(" @%1").arg(slider->value());
+    return v;
+}
+
 }  // namespace
 
 class AppTest : public QObject {
@@ -713,6 +725,40 @@ private slots:
             QCOMPARE(edit(*f, Key::Directory)->text(), c.want);
         }
         QCOMPARE(edit(*f, Key::TextCaption)->text(), QString());  // the drop did not become its text
+    }
+
+    // Every control of the table through the window: a value other than its
+    // initial one, set in the widget, is saved, and a fresh window's load shows
+    // it again and saves the same file.
+    void everyControlRoundTripsThroughTheWindow() {
+        auto f = makeForm();
+        for (const FormControl& c : formControls()) {
+            QWidget* w = f->form().control(c.key);
+            if (auto* box = qobject_cast<QCheckBox*>(w)) box->setChecked(!box->isChecked());
+            if (auto* slider = f->form().companion<QSlider>(c.key))
+                slider->setValue(37);  // its edit follows
+            else if (auto* e = qobject_cast<QLineEdit*>(w))
+                e->setText(c.kind == ControlKind::Number ? QString("37") : QString("v ") + keyName(c.key));
+            if (auto* sp = qobject_cast<QSpinBox*>(w)) sp->setValue(37);
+            if (auto* box = qobject_cast<QComboBox*>(w)) {
+                if (box->count() > 1)
+                    box->setCurrentIndex(box->count() - 1);
+                else
+                    box->setEditText(QString("v ") + keyName(c.key));
+            }
+        }
+        colours(*f)->setColour(0x12AB34);  // not among the standard colours
+        const QString path = folder() + "all.ini";
+        f->saveProfile(path);
+        auto fresh = makeForm();
+        auto g = makeForm();
+        g->loadProfile(path);
+        for (const FormControl& c : formControls()) {
+            QCOMPARE(shownValue(*g, c), shownValue(*f, c));
+            QVERIFY2(shownValue(*g, c) != shownValue(*fresh, c), keyName(c.key));
+        }
+        g->saveProfile(folder() + "again.ini");
+        QCOMPARE(readAll(folder() + "again.ini"), readAll(path));
     }
 
     // Every list of the table: the item chosen writes its value, exactly as
