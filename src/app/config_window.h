@@ -1,8 +1,9 @@
 #pragma once
-// ConfigWindow: the configuration window. It binds its controls to the form-side
-// profile model, carries the menus, the status bar with a run's progress and
-// result, and the About box, and drives the Scheduler (tray icon, timer and
-// runs), which it owns.
+// ConfigWindow: the configuration window. It shows the controls of the control
+// table bound to the form-side profile model, carries the menus, the status
+// bar with a run's progress and result, and the About box, and drives the
+// Scheduler (tray icon, timer and runs), which it owns. Its menus and the
+// commands they run are in window_actions.cpp.
 #include <QDir>
 #include <QMainWindow>
 #include <QString>
@@ -14,25 +15,17 @@
 #include "profile/form_model.h"
 
 class QAction;
-class QCheckBox;
 class QDragEnterEvent;
 class QDropEvent;
-class QComboBox;
 class QLabel;
-class QLineEdit;
-class QMenu;
 class QPushButton;
-class QSlider;
 class QSystemTrayIcon;
 
 namespace pix {
 
-class ColourList;
-class FontList;
-class LongTimer;
-class NumberEdit;
-class SpinEdit;
 class AboutDialog;
+class FormPage;
+class LongTimer;
 class RunStatus;
 
 inline constexpr const char* kAppTitle = "Pixmarsh";
@@ -100,60 +93,13 @@ public:
     void showAbout();
     void showHelp();
     void showRunLog();
-    void pickDirectory();  // folder picker: directory
-    void pickMoveOriginalTo();  // folder picker: moveoriginalto
-    void pickSaveIn();  // folder picker: savein
     void loadProfileFromDialog();
     void saveProfileFromDialog();
-    void brightnessSliderMoved();
-    void brightnessEdited();
-    void contrastSliderMoved();
-    void contrastEdited();
 
-    // Controls, named after the profile keys they edit.
-    QComboBox* resizemethod = nullptr;
-    NumberEdit* width = nullptr;
-    NumberEdit* height = nullptr;
-    NumberEdit* percentage = nullptr;
-    QCheckBox* keepdimensionratio = nullptr;
-    QCheckBox* favorfilesize = nullptr;
-    QCheckBox* treatwidthheight = nullptr;
-    QComboBox* resampletype = nullptr;
-    QComboBox* color_depth = nullptr;
-    SpinEdit* interval = nullptr;
+    // The controls, built from the control table; the Test Now button beside
+    // the interval.
+    FormPage& form() const { return *form_; }
     QPushButton* testNowButton = nullptr;
-    QComboBox* searchfor = nullptr;
-    QCheckBox* recursive = nullptr;
-    QLineEdit* directory = nullptr;
-    QPushButton* directoryButton = nullptr;
-    QComboBox* orientation = nullptr;
-    QSlider* brightnesstrack = nullptr;
-    NumberEdit* brightness = nullptr;
-    QSlider* contrasttrack = nullptr;
-    NumberEdit* contrast = nullptr;
-    QCheckBox* grayscale = nullptr;
-    QCheckBox* negative = nullptr;
-    QCheckBox* progressivejpeg = nullptr;
-    QLineEdit* textcaption = nullptr;
-    ColourList* textcolor = nullptr;
-    FontList* textfont = nullptr;
-    SpinEdit* textsize = nullptr;
-    QComboBox* textalignment = nullptr;
-    QLineEdit* prefix = nullptr;
-    QLineEdit* suffix = nullptr;
-    QLineEdit* newname = nullptr;
-    QComboBox* imageformat = nullptr;
-    NumberEdit* quality = nullptr;
-    NumberEdit* smoothing = nullptr;
-    NumberEdit* dpi = nullptr;
-    QComboBox* savein = nullptr;
-    QPushButton* saveInButton = nullptr;
-    QComboBox* moveoriginalto = nullptr;
-    QPushButton* moveOriginalToButton = nullptr;
-    QCheckBox* retainoriginaldate = nullptr;
-    QCheckBox* deleteoriginal = nullptr;
-    QCheckBox* keepgoing = nullptr;
-    QCheckBox* processonce = nullptr;
 
     QAction* loadProfileAction = nullptr;
     QAction* saveProfileAction = nullptr;
@@ -180,12 +126,12 @@ private:
     void buildStatusBar();
     void connectScheduler();
     void restorePlacement();
-    void toModel();
-    void fromModel();
     // Hides the window into the tray, or minimises it when there is no tray.
     void putAway();
     void showError(const std::exception& e);
-    void pickFolderInto(QWidget* target, bool newFolderButton);
+    // The folder picker of a folder control: the chosen folder, "/" appended,
+    // becomes its text.
+    void pickFolderFor(Key key);
     // The folder a dialog for this control's text opens at: the folder the
     // text names (or the nearest one above it that exists), else home.
     QString startFolderFor(const QString& text) const;
@@ -197,6 +143,7 @@ private:
     FormEnvironment env_;
     std::unique_ptr<FormDialogs> dialogs_;
     FormModel model_;
+    std::unique_ptr<FormPage> form_;
     std::unique_ptr<Scheduler> scheduler_;  // after dialogs_: a run it stops at the end may still report
     std::unique_ptr<AboutDialog> aboutDialog_;
     QLabel* stateLabel_ = nullptr;  // the tooltip's state, shown when there is no tray

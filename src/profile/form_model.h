@@ -1,56 +1,37 @@
 #pragma once
 // The configuration form's profile logic on a plain model of its controls, so
 // that saving and loading profiles works and is tested without a window. The
-// Qt window binds its widgets to this model.
+// model holds one value per control of the control table (form_controls.h);
+// the Qt window binds its widgets to it.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "profile/profile_keys.h"
+
 namespace pix {
 
-struct FormModel {
-    // Texts of edits, number edits, spin edits and editable lists, as shown.
-    std::string resizemethod = " ";
-    std::string width = "0", height = "0", percentage = "0";
-    std::string resampletype = "None";
-    std::string color_depth = "AsIs";
-    std::string interval = "1";
-    std::string searchfor = "*.*";
-    std::string directory;
-    std::string orientation;  // the form's items: rotateleft90, rotateright90, rotate180, flipdown, flipleft
-    std::string brightness = "0", contrast = "0";
-    std::string textcaption;
-    std::string textsize = "2";
-    std::string textalignment;
-    std::string prefix, suffix, newname;
-    std::string imageformat;
-    std::string quality = "70", smoothing = "0", dpi = "72";
-    std::string savein, moveoriginalto;
+class FormModel {
+public:
+    // Every control at the value a fresh window shows.
+    FormModel();
 
-    // Check boxes.
-    bool keepdimensionratio = true;
-    bool favorfilesize = false;
-    bool treatwidthheight = true;
-    bool recursive = false;
-    bool grayscale = false;
-    bool negative = false;
-    bool progressivejpeg = false;
-    bool retainoriginaldate = true;
-    bool deleteoriginal = false;
-    bool keepgoing = false;
-    bool processonce = false;
+    // A control's text as shown: edits, lists (their values, not the names
+    // shown for them), spin edits, the colour as six hexadecimal digits
+    // (0xBBGGRR), the font's name (empty when none is selected).
+    const std::string& text(Key key) const { return values_[size_t(key)]; }
+    void setText(Key key, std::string text) { values_[size_t(key)] = std::move(text); }
+    // A check box's state.
+    bool checked(Key key) const { return values_[size_t(key)] == "true"; }
+    void setChecked(Key key, bool on) { values_[size_t(key)] = on ? "true" : ""; }
 
-    // Track bars, -100..100.
-    int brightnesstrack = 0, contrasttrack = 0;
-
-    // Colour list: 0xBBGGRR. Font list: the installed names and the selection
-    // (an empty name when none is selected).
-    uint32_t textcolor = 0;
-    std::vector<std::string> fontList;
-    std::string textfont;
-
+    // The names a font control may select: the installed faces.
+    std::vector<std::string> fontNames;
     // The form line list: the lines of the last save or load, quotes kept.
     std::vector<std::string> lines;
+
+private:
+    std::vector<std::string> values_;  // indexed by key; keys without a control stay empty
 };
 
 // saveProfile: builds the profile lines from the controls, makes them the
@@ -72,13 +53,8 @@ std::string formValue(const FormModel& form, const std::string& key, const std::
 // Flag test: a line equal to the flag text, ASCII letter case ignored.
 bool hasFlag(const std::vector<std::string>& lines, const std::string& flag);
 
-// The track bar follows its edit's integer value (used on load and when the
-// focus leaves the edit).
+// Where a track bar stands for its edit's text: the integer value held to
+// -100..100, or the current position when the text is no integer.
 int trackPositionFor(const std::string& editText, int current);
-
-// Orientation values: the form shows rotateleft90/rotateright90 where the
-// engine reads left90/right90; the other three are the same words.
-std::string orientationToProfile(const std::string& formText);
-std::string orientationFromProfile(const std::string& value);
 
 }  // namespace pix

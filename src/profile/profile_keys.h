@@ -1,7 +1,7 @@
 #pragma once
 // Every key the system reads or writes in a profile, declared once. The
 // engine, the scan and the front ends name keys through this table; the
-// window's save and load are driven by it.
+// window's controls are described in form_controls.h.
 #include <span>
 #include <string>
 
@@ -54,20 +54,9 @@ enum class Key {
     MemoryLimit,
 };
 
-// What the window's save writes for a key.
-enum class WindowLine {
-    None,      // the window never writes the key
-    NonBlank,  // key="text" when the text is not blank
-    Always,    // key="text" whatever the text
-    Flag,      // the bare key when the box is checked
-    Pair,      // key=true or key=false
-};
-
 struct KeySpec {
     Key key;
-    const char* name;       // as the profile holds it
-    WindowLine line;        // what the window writes
-    const char* loadValue;  // what the window's load shows when the profile lacks the key
+    const char* name;  // as the profile holds it
 };
 
 // All keys, in the order the window writes its lines.

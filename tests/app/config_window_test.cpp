@@ -30,6 +30,8 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QUrl>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <memory>
 
 #include "app/about_dialog.h"
@@ -37,14 +39,16 @@
 #include "app/config_window.h"
 #include "app/font_list.h"
 #include "app/form_placement.h"
-#include "app/list_labels.h"
+#include "app/form_page.h"
 #include "app/long_timer.h"
 #include "app/number_edit.h"
 #include "app/run_status.h"
 #include "app/scheduler.h"
 #include "app/single_instance.h"
 #include "app/tray_tooltips.h"
+#include "profile/form_controls.h"
 #include "profile/form_model.h"
+#include "profile/text.h"
 #include "profile/profile_keys.h"
 
 using namespace pix;
@@ -116,6 +120,31 @@ void writeText(const QString& path, const QByteArray& text) {
 }
 
 
+// The window's widget for a key, as the class the control table builds for it.
+QCheckBox* check(const ConfigWindow& f, Key key) { return f.form().control<QCheckBox>(key); }
+QComboBox* list(const ConfigWindow& f, Key key) { return f.form().control<QComboBox>(key); }
+NumberEdit* number(const ConfigWindow& f, Key key) { return f.form().control<NumberEdit>(key); }
+SpinEdit* spin(const ConfigWindow& f, Key key) { return f.form().control<SpinEdit>(key); }
+QLineEdit* edit(const ConfigWindow& f, Key key) { return f.form().control<QLineEdit>(key); }
+ColourList* colours(const ConfigWindow& f) { return f.form().control<ColourList>(Key::TextColor); }
+FontList* fonts(const ConfigWindow& f) { return f.form().control<FontList>(Key::TextFont); }
+QSlider* track(const ConfigWindow& f, Key key) { return f.form().companion<QSlider>(key); }
+QPushButton* button(const ConfigWindow& f, Key key) { return f.form().companion<QPushButton>(key); }
+// The name a list shows for a value.
+QString label(Key key, const char* value) { return QString::fromStdString(itemLabel(*controlFor(key), value)); }
+
+// What a control shows, whatever its kind, with its track bar's position.
+QString shownValue(const ConfigWindow& f, const FormControl& c) {
+    QWidget* w = f.form().control(c.key);
+    QString v;
+    if (auto* box = qobject_cast<QCheckBox*>(w)) v = box->isChecked() ? "checked" : "unchecked";
+    if (auto* e = qobject_cast<QLineEdit*>(w)) v = e->text();
+    if (auto* sp = qobject_cast<QSpinBox*>(w)) v = sp->cleanText();
+    if (auto* box = qobject_cast<QComboBox*>(w)) v = box->currentText();
+    if (auto* slider = f.form().companion<QSlider>(c.key)) v += QString(" @%1").arg(slider->value());
+    return v;
+}
+
 }  // namespace
 
 class AppTest : public QObject {
@@ -151,43 +180,43 @@ private slots:
         auto f = makeForm();
         f->startUp({"pixmarsh"});
         QCOMPARE(f->windowTitle(), QString("Pixmarsh Configuration"));
-        QCOMPARE(f->resizemethod->currentText(), QString(" "));
-        QCOMPARE(f->resizemethod->itemText(4), QString("Downsize by pixels"));
-        QCOMPARE(f->width->text(), QString("0"));
-        QCOMPARE(f->height->text(), QString("0"));
-        QCOMPARE(f->percentage->text(), QString("0"));
-        QVERIFY(f->keepdimensionratio->isChecked());
-        QVERIFY(!f->favorfilesize->isChecked());
-        QVERIFY(f->treatwidthheight->isChecked());
-        QCOMPARE(f->resampletype->currentText(), QString("None (nearest pixel)"));
-        QCOMPARE(f->color_depth->currentText(), QString("As is"));
-        QCOMPARE(f->interval->value(), 1);
-        QCOMPARE(f->interval->minimum(), 1);
-        QCOMPARE(f->interval->maximum(), 86400);
-        QCOMPARE(f->searchfor->currentText(), QString("*.*"));
-        QVERIFY(!f->recursive->isChecked());
-        QCOMPARE(f->directory->text(), QString());
-        QCOMPARE(f->orientation->currentText(), QString());
-        QCOMPARE(f->brightnesstrack->minimum(), -100);
-        QCOMPARE(f->brightnesstrack->maximum(), 100);
-        QCOMPARE(f->brightnesstrack->value(), 0);
-        QCOMPARE(f->contrasttrack->value(), 0);
-        QCOMPARE(f->brightness->text(), QString("0"));
-        QCOMPARE(f->contrast->text(), QString("0"));
-        QVERIFY(!f->grayscale->isChecked() && !f->negative->isChecked() && !f->progressivejpeg->isChecked());
-        QCOMPARE(f->textcaption->text(), QString());
-        QCOMPARE(f->textcolor->colour(), 0u);
-        QCOMPARE(f->textfont->selectedName(), QString());
-        QCOMPARE(f->textsize->value(), 2);
-        QCOMPARE(f->textsize->minimum(), 2);
-        QCOMPARE(f->imageformat->itemText(6), QString("TIFF, Group 4 fax"));
-        QCOMPARE(f->quality->text(), QString("70"));
-        QCOMPARE(f->smoothing->text(), QString("0"));
-        QCOMPARE(f->dpi->text(), QString("72"));
-        QCOMPARE(f->savein->itemText(1), QString("[Source Directory]/"));
-        QCOMPARE(f->moveoriginalto->currentText(), QString());
-        QVERIFY(f->retainoriginaldate->isChecked());
-        QVERIFY(!f->deleteoriginal->isChecked());
+        QCOMPARE(list(*f, Key::ResizeMethod)->currentText(), QString(" "));
+        QCOMPARE(list(*f, Key::ResizeMethod)->itemText(4), QString("Downsize by pixels"));
+        QCOMPARE(number(*f, Key::Width)->text(), QString("0"));
+        QCOMPARE(number(*f, Key::Height)->text(), QString("0"));
+        QCOMPARE(number(*f, Key::Percentage)->text(), QString("0"));
+        QVERIFY(check(*f, Key::KeepDimensionRatio)->isChecked());
+        QVERIFY(!check(*f, Key::FavorFileSize)->isChecked());
+        QVERIFY(check(*f, Key::TreatWidthHeight)->isChecked());
+        QCOMPARE(list(*f, Key::ResampleMethod)->currentText(), QString("None (nearest pixel)"));
+        QCOMPARE(list(*f, Key::ColorDepth)->currentText(), QString("As is"));
+        QCOMPARE(spin(*f, Key::Interval)->value(), 1);
+        QCOMPARE(spin(*f, Key::Interval)->minimum(), 1);
+        QCOMPARE(spin(*f, Key::Interval)->maximum(), 86400);
+        QCOMPARE(list(*f, Key::SearchFor)->currentText(), QString("*.*"));
+        QVERIFY(!check(*f, Key::Recursive)->isChecked());
+        QCOMPARE(edit(*f, Key::Directory)->text(), QString());
+        QCOMPARE(list(*f, Key::Orientation)->currentText(), QString());
+        QCOMPARE(track(*f, Key::Brightness)->minimum(), -100);
+        QCOMPARE(track(*f, Key::Brightness)->maximum(), 100);
+        QCOMPARE(track(*f, Key::Brightness)->value(), 0);
+        QCOMPARE(track(*f, Key::Contrast)->value(), 0);
+        QCOMPARE(number(*f, Key::Brightness)->text(), QString("0"));
+        QCOMPARE(number(*f, Key::Contrast)->text(), QString("0"));
+        QVERIFY(!check(*f, Key::Grayscale)->isChecked() && !check(*f, Key::Negative)->isChecked() && !check(*f, Key::ProgressiveJpeg)->isChecked());
+        QCOMPARE(edit(*f, Key::TextCaption)->text(), QString());
+        QCOMPARE(colours(*f)->colour(), 0u);
+        QCOMPARE(fonts(*f)->selectedName(), QString());
+        QCOMPARE(spin(*f, Key::TextSize)->value(), 2);
+        QCOMPARE(spin(*f, Key::TextSize)->minimum(), 2);
+        QCOMPARE(list(*f, Key::ImageFormat)->itemText(6), QString("TIFF, Group 4 fax"));
+        QCOMPARE(number(*f, Key::Quality)->text(), QString("70"));
+        QCOMPARE(number(*f, Key::Smoothing)->text(), QString("0"));
+        QCOMPARE(number(*f, Key::Dpi)->text(), QString("72"));
+        QCOMPARE(list(*f, Key::SaveIn)->itemText(1), QString("[Source Directory]/"));
+        QCOMPARE(list(*f, Key::MoveOriginalTo)->currentText(), QString());
+        QVERIFY(check(*f, Key::RetainOriginalDate)->isChecked());
+        QVERIFY(!check(*f, Key::DeleteOriginal)->isChecked());
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOff));
         QVERIFY(!f->timer()->isEnabled());
         QCOMPARE(f->timer()->period(), int64_t(1000));
@@ -239,8 +268,8 @@ private slots:
 
     void loadShowsTheFilesValuesAndDefaults() {
         auto f = makeForm();
-        QVERIFY(f->textfont->count() > 0);
-        const QString installed = f->textfont->itemText(0);
+        QVERIFY(fonts(*f)->count() > 0);
+        const QString installed = fonts(*f)->itemText(0);
         const QString full = folder() + "full.ini";
         writeText(full, QByteArray("resizemethod=\"downsizebypixel\"\r\nheight=\"600\"\r\nwidth=\"800\"\r\n"
                                    "keepdimensionratio=true\r\ncolordepth=\"8\"\r\nresamplemethod=\"Lanczos3\"\r\n"
@@ -255,32 +284,32 @@ private slots:
         f->loadProfileAction->trigger();
         QCOMPARE(dialogs_->fileSpecs[0].title, QString("Load Profile File"));
         QCOMPARE(dialogs_->informations, QStringList{"Profile Loaded"});
-        QCOMPARE(f->resizemethod->currentText(), QString("Downsize by pixels"));
-        QCOMPARE(f->width->text(), QString("800"));
-        QCOMPARE(f->height->text(), QString("600"));
-        QVERIFY(f->keepdimensionratio->isChecked());
-        QVERIFY(!f->treatwidthheight->isChecked());
-        QCOMPARE(f->color_depth->currentText(), QString("8 bits, 256 colours"));
-        QCOMPARE(f->resampletype->currentText(), QString("Lanczos, 3 lobes (sharpest)"));
-        QCOMPARE(f->brightness->text(), QString("-37"));
-        QCOMPARE(f->brightnesstrack->value(), -37);
-        QCOMPARE(f->contrast->text(), QString("50"));
-        QCOMPARE(f->contrasttrack->value(), 50);
-        QVERIFY(f->negative->isChecked() && f->recursive->isChecked() && !f->grayscale->isChecked());
-        QCOMPARE(f->textcaption->text(), QString("Hello"));
-        QCOMPARE(f->textcolor->colour(), 0x0000FFu);  // red in the low byte
-        QCOMPARE(f->textcolor->currentText(), QString("Red"));
-        QCOMPARE(f->textfont->selectedName(), installed);
-        QCOMPARE(f->textsize->value(), 24);
-        QCOMPARE(f->textalignment->currentText(), QString("Bottom right"));
-        QCOMPARE(f->imageformat->currentText(), QString("PNG (.png)"));
-        QCOMPARE(f->quality->text(), QString("85"));
-        QCOMPARE(f->savein->currentText(), QString("[Source Directory]/done/"));
-        QCOMPARE(f->interval->value(), 5);
-        QCOMPARE(f->directory->text(), QString("/tmp/in/"));
-        QCOMPARE(f->searchfor->currentText(), QString("*.jpg"));
-        QCOMPARE(f->orientation->currentText(), QString("Rotate left 90\u00b0"));
-        QVERIFY(f->retainoriginaldate->isChecked());
+        QCOMPARE(list(*f, Key::ResizeMethod)->currentText(), QString("Downsize by pixels"));
+        QCOMPARE(number(*f, Key::Width)->text(), QString("800"));
+        QCOMPARE(number(*f, Key::Height)->text(), QString("600"));
+        QVERIFY(check(*f, Key::KeepDimensionRatio)->isChecked());
+        QVERIFY(!check(*f, Key::TreatWidthHeight)->isChecked());
+        QCOMPARE(list(*f, Key::ColorDepth)->currentText(), QString("8 bits, 256 colours"));
+        QCOMPARE(list(*f, Key::ResampleMethod)->currentText(), QString("Lanczos, 3 lobes (sharpest)"));
+        QCOMPARE(number(*f, Key::Brightness)->text(), QString("-37"));
+        QCOMPARE(track(*f, Key::Brightness)->value(), -37);
+        QCOMPARE(number(*f, Key::Contrast)->text(), QString("50"));
+        QCOMPARE(track(*f, Key::Contrast)->value(), 50);
+        QVERIFY(check(*f, Key::Negative)->isChecked() && check(*f, Key::Recursive)->isChecked() && !check(*f, Key::Grayscale)->isChecked());
+        QCOMPARE(edit(*f, Key::TextCaption)->text(), QString("Hello"));
+        QCOMPARE(colours(*f)->colour(), 0x0000FFu);  // red in the low byte
+        QCOMPARE(colours(*f)->currentText(), QString("Red"));
+        QCOMPARE(fonts(*f)->selectedName(), installed);
+        QCOMPARE(spin(*f, Key::TextSize)->value(), 24);
+        QCOMPARE(list(*f, Key::TextAlignment)->currentText(), QString("Bottom right"));
+        QCOMPARE(list(*f, Key::ImageFormat)->currentText(), QString("PNG (.png)"));
+        QCOMPARE(number(*f, Key::Quality)->text(), QString("85"));
+        QCOMPARE(list(*f, Key::SaveIn)->currentText(), QString("[Source Directory]/done/"));
+        QCOMPARE(spin(*f, Key::Interval)->value(), 5);
+        QCOMPARE(edit(*f, Key::Directory)->text(), QString("/tmp/in/"));
+        QCOMPARE(list(*f, Key::SearchFor)->currentText(), QString("*.jpg"));
+        QCOMPARE(list(*f, Key::Orientation)->currentText(), QString("Rotate left 90\u00b0"));
+        QVERIFY(check(*f, Key::RetainOriginalDate)->isChecked());
         QCOMPARE(int(f->formLines().size()), 23);
 
         // A file without keys: every control takes the reading defaults; the
@@ -289,27 +318,27 @@ private slots:
         writeText(bare, "textfont=\"No Such Font Anywhere\"\n");
         dialogs_->fileAnswer = bare;
         f->loadProfileAction->trigger();
-        QCOMPARE(f->quality->text(), QString("70"));
-        QCOMPARE(f->interval->value(), 60);
-        QCOMPARE(f->textsize->value(), 12);
-        QCOMPARE(f->dpi->text(), QString("72"));
-        QCOMPARE(f->color_depth->currentText(), QString("asis"));  // no keyword: shown as it is
-        QCOMPARE(f->resampletype->currentText(), QString("None (nearest pixel)"));
-        QCOMPARE(f->searchfor->currentText(), QString("*.*"));
-        QCOMPARE(f->brightnesstrack->value(), 0);
-        QCOMPARE(f->contrast->text(), QString("0"));
-        QVERIFY(!f->keepdimensionratio->isChecked() && !f->treatwidthheight->isChecked());
-        QVERIFY(!f->retainoriginaldate->isChecked() && !f->recursive->isChecked());
-        QCOMPARE(f->textcolor->colour(), 0u);
-        QCOMPARE(f->textfont->selectedName(), installed);
-        QCOMPARE(f->directory->text(), QString());
+        QCOMPARE(number(*f, Key::Quality)->text(), QString("70"));
+        QCOMPARE(spin(*f, Key::Interval)->value(), 60);
+        QCOMPARE(spin(*f, Key::TextSize)->value(), 12);
+        QCOMPARE(number(*f, Key::Dpi)->text(), QString("72"));
+        QCOMPARE(list(*f, Key::ColorDepth)->currentText(), QString("asis"));  // no keyword: shown as it is
+        QCOMPARE(list(*f, Key::ResampleMethod)->currentText(), QString("None (nearest pixel)"));
+        QCOMPARE(list(*f, Key::SearchFor)->currentText(), QString("*.*"));
+        QCOMPARE(track(*f, Key::Brightness)->value(), 0);
+        QCOMPARE(number(*f, Key::Contrast)->text(), QString("0"));
+        QVERIFY(!check(*f, Key::KeepDimensionRatio)->isChecked() && !check(*f, Key::TreatWidthHeight)->isChecked());
+        QVERIFY(!check(*f, Key::RetainOriginalDate)->isChecked() && !check(*f, Key::Recursive)->isChecked());
+        QCOMPARE(colours(*f)->colour(), 0u);
+        QCOMPARE(fonts(*f)->selectedName(), installed);
+        QCOMPARE(edit(*f, Key::Directory)->text(), QString());
         QCOMPARE(dialogs_->informations.size(), 2);
 
         // "Arial", the engine's default, is offered through its metric-compatible
         // face, so a profile naming it keeps it across a load and a save.
         writeText(bare, "textfont=\"arial\"\n");
         f->loadProfileAction->trigger();
-        QCOMPARE(f->textfont->selectedName(), QString("Arial"));
+        QCOMPARE(fonts(*f)->selectedName(), QString("Arial"));
         QCOMPARE(dialogs_->informations.size(), 3);
 
         // A file that exists but cannot be read: the error, no message, no change.
@@ -317,54 +346,54 @@ private slots:
         f->loadProfileAction->trigger();
         QCOMPARE(dialogs_->informations.size(), 3);
         QCOMPARE(dialogs_->errors.size(), 1);
-        QCOMPARE(f->interval->value(), 60);
+        QCOMPARE(spin(*f, Key::Interval)->value(), 60);
     }
 
     void trackBarsFollowTheirEdits() {
         auto f = makeForm();
         f->show();
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
-        f->brightnesstrack->setValue(-37);
-        QCOMPARE(f->brightness->text(), QString("-37"));
+        track(*f, Key::Brightness)->setValue(-37);
+        QCOMPARE(number(*f, Key::Brightness)->text(), QString("-37"));
 
-        f->contrast->setFocus();
-        QTRY_VERIFY(f->contrast->hasFocus());
-        f->contrast->selectAll();
-        QTest::keyClicks(f->contrast, "50");
-        QCOMPARE(f->contrast->text(), QString("50"));
-        QCOMPARE(f->contrasttrack->value(), 0);  // not before the focus leaves
-        f->width->setFocus();
-        QTRY_COMPARE(f->contrasttrack->value(), 50);
+        number(*f, Key::Contrast)->setFocus();
+        QTRY_VERIFY(number(*f, Key::Contrast)->hasFocus());
+        number(*f, Key::Contrast)->selectAll();
+        QTest::keyClicks(number(*f, Key::Contrast), "50");
+        QCOMPARE(number(*f, Key::Contrast)->text(), QString("50"));
+        QCOMPARE(track(*f, Key::Contrast)->value(), 0);  // not before the focus leaves
+        number(*f, Key::Width)->setFocus();
+        QTRY_COMPARE(track(*f, Key::Contrast)->value(), 50);
 
         // Out of range: held to the range, and the track bar agrees.
-        f->brightness->setFocus();
-        QTRY_VERIFY(f->brightness->hasFocus());
-        f->brightness->selectAll();
-        QTest::keyClicks(f->brightness, "150");
-        f->width->setFocus();
-        QTRY_COMPARE(f->brightnesstrack->value(), 100);
-        QCOMPARE(f->brightness->text(), QString("100"));
+        number(*f, Key::Brightness)->setFocus();
+        QTRY_VERIFY(number(*f, Key::Brightness)->hasFocus());
+        number(*f, Key::Brightness)->selectAll();
+        QTest::keyClicks(number(*f, Key::Brightness), "150");
+        number(*f, Key::Width)->setFocus();
+        QTRY_COMPARE(track(*f, Key::Brightness)->value(), 100);
+        QCOMPARE(number(*f, Key::Brightness)->text(), QString("100"));
         // Letters are refused by the edit.
-        f->quality->setFocus();
-        QTRY_VERIFY(f->quality->hasFocus());
-        QTest::keyClicks(f->quality, "x");
-        QCOMPARE(f->quality->text(), QString("70"));
+        number(*f, Key::Quality)->setFocus();
+        QTRY_VERIFY(number(*f, Key::Quality)->hasFocus());
+        QTest::keyClicks(number(*f, Key::Quality), "x");
+        QCOMPARE(number(*f, Key::Quality)->text(), QString("70"));
     }
 
     void folderPickersAppendASeparator() {
         auto f = makeForm();
         dialogs_->folderAnswer = "/data/in";
-        f->directoryButton->click();
-        QCOMPARE(f->directory->text(), QString("/data/in/"));
+        button(*f, Key::Directory)->click();
+        QCOMPARE(edit(*f, Key::Directory)->text(), QString("/data/in/"));
         dialogs_->folderAnswer = "/";  // the root already ends in a separator
-        f->saveInButton->click();
-        QCOMPARE(f->savein->currentText(), QString("//"));
+        button(*f, Key::SaveIn)->click();
+        QCOMPARE(list(*f, Key::SaveIn)->currentText(), QString("//"));
         dialogs_->folderAnswer = "/keep";
-        f->moveOriginalToButton->click();
-        QCOMPARE(f->moveoriginalto->currentText(), QString("/keep/"));
+        button(*f, Key::MoveOriginalTo)->click();
+        QCOMPARE(list(*f, Key::MoveOriginalTo)->currentText(), QString("/keep/"));
         dialogs_->folderAnswer.clear();  // Cancel
-        f->directoryButton->click();
-        QCOMPARE(f->directory->text(), QString("/data/in/"));
+        button(*f, Key::Directory)->click();
+        QCOMPARE(edit(*f, Key::Directory)->text(), QString("/data/in/"));
         QCOMPARE(dialogs_->folderTitles, QStringList(4, "Search For Files in Directory"));
         QCOMPARE(dialogs_->newFolderButtons, QList<bool>({false, true, true, false}));
     }
@@ -387,11 +416,11 @@ private slots:
             {"relative/path", folder() + "in/done/", home, in + "/done"},
         };
         for (const Case& c : cases) {
-            f->directory->setText(c.directory);
-            f->savein->setEditText(c.savein);
+            edit(*f, Key::Directory)->setText(c.directory);
+            list(*f, Key::SaveIn)->setEditText(c.savein);
             dialogs_->startFolders.clear();
-            f->directoryButton->click();
-            f->saveInButton->click();
+            button(*f, Key::Directory)->click();
+            button(*f, Key::SaveIn)->click();
             QCOMPARE(dialogs_->startFolders, QStringList({c.wantDirectory, c.wantSaveIn}));
         }
         f->loadProfileAction->trigger();  // cancelled
@@ -405,7 +434,7 @@ private slots:
 
     void startAndStopTimer() {
         auto f = makeForm();
-        f->interval->setValue(2);
+        spin(*f, Key::Interval)->setValue(2);
         f->scheduler().startTimerAction->trigger();
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
         QVERIFY(f->timer()->isEnabled());
@@ -423,7 +452,7 @@ private slots:
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOff));
         QVERIFY(!f->timer()->isEnabled());
 
-        f->interval->setValue(86400);
+        spin(*f, Key::Interval)->setValue(86400);
         f->scheduler().startTimerAction->trigger();
         QCOMPARE(f->timer()->period(), int64_t(5184000000));
         QVERIFY(f->timer()->remaining() > int64_t(0x7FFFFFFF));
@@ -476,8 +505,8 @@ private slots:
         auto f = makeForm();
         dialogs_->fileAnswer = folder() + "demo.ini";
         f->loadProfileAction->trigger();
-        f->savein->setEditText("[Source Directory]/done/");
-        f->interval->setValue(5);
+        list(*f, Key::SaveIn)->setEditText("[Source Directory]/done/");
+        spin(*f, Key::Interval)->setValue(5);
         dialogs_->offerAnswer = true;
 
         QElapsedTimer clock;
@@ -531,11 +560,11 @@ private slots:
         for (int i = 0; i < n; ++i) files.append({"garden.jpg", QString("g%1.jpg").arg(i, 2, 10, QChar('0'))});
         copySamples("in", files);
         auto f = makeForm();
-        f->directory->setText(folder() + "in/");
-        f->resizemethod->setEditText(labelFor(LabelledList::ResizeMethod, "4x"));
-        f->resampletype->setEditText(labelFor(LabelledList::ResampleMethod, "Lanczos3"));
-        f->imageformat->setEditText(labelFor(LabelledList::ImageFormat, "png"));
-        f->savein->setEditText("[Source Directory]/done/");
+        edit(*f, Key::Directory)->setText(folder() + "in/");
+        list(*f, Key::ResizeMethod)->setEditText(label(Key::ResizeMethod, "4x"));
+        list(*f, Key::ResampleMethod)->setEditText(label(Key::ResampleMethod, "Lanczos3"));
+        list(*f, Key::ImageFormat)->setEditText(label(Key::ImageFormat, "png"));
+        list(*f, Key::SaveIn)->setEditText("[Source Directory]/done/");
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         QSignalSpy progress(&f->scheduler(), &Scheduler::progress);
@@ -586,9 +615,9 @@ private slots:
         copySamples("in", {{"swirl.jpg", "swirl.jpg"}});
         writeText(folder() + "in/blocker", "a file where a folder should be");
         auto f = makeForm();
-        f->directory->setText(folder() + "in/");
-        f->imageformat->setEditText("jpg");
-        f->savein->setEditText("[Source Directory]/blocker/");
+        edit(*f, Key::Directory)->setText(folder() + "in/");
+        list(*f, Key::ImageFormat)->setEditText("jpg");
+        list(*f, Key::SaveIn)->setEditText("[Source Directory]/blocker/");
         f->testNowButton->click();
         waitForRunEnd(*f);
         // Test Now: a box names the file and the cause, with the counts.
@@ -638,8 +667,8 @@ private slots:
     void timerRunsWaitForFilesAtRest() {
         copySamples("in", {{"swirl.jpg", "swirl.jpg"}});
         auto f = makeForm(false, 5);
-        f->directory->setText(folder() + "in/");
-        f->savein->setEditText("[Source Directory]/done/");
+        edit(*f, Key::Directory)->setText(folder() + "in/");
+        list(*f, Key::SaveIn)->setEditText("[Source Directory]/done/");
         f->scheduler().startTimerAction->trigger();
         emit f->timer()->tick();
         waitForRunEnd(*f);
@@ -655,7 +684,7 @@ private slots:
     void testNowWithAnEmptyFolder() {
         QDir().mkpath(folder() + "empty");
         auto f = makeForm();
-        f->directory->setText(folder() + "empty");
+        edit(*f, Key::Directory)->setText(folder() + "empty");
         f->testNowButton->click();
         waitForRunEnd(*f);
         QCOMPARE(dialogs_->informations, QStringList{"Test Completed\n\n0 files: 0 written, 0 skipped, 0 failed."});
@@ -668,7 +697,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder() + "in/sub"));
         writeText(folder() + "in/sub/a.jpg", "x");
         auto f = makeForm();
-        f->directory->setText("/before/");
+        edit(*f, Key::Directory)->setText("/before/");
         struct Case {
             const char* what;
             QWidget* target;
@@ -681,11 +710,11 @@ private slots:
             {"a folder", f.get(), {sub}, folder() + "in/sub/"},
             {"a file: its folder", f.get(), {file}, folder() + "in/sub/"},
             {"a folder among files", f.get(), {file, QUrl::fromLocalFile(folder() + "in")}, folder() + "in/"},
-            {"a folder on the caption's edit", f->textcaption, {sub}, folder() + "in/sub/"},
+            {"a folder on the caption's edit", edit(*f, Key::TextCaption), {sub}, folder() + "in/sub/"},
             {"a web address: nothing", f.get(), {QUrl("https://example.org/a.jpg")}, "/before/"},
         };
         for (const Case& c : cases) {
-            f->directory->setText("/before/");
+            edit(*f, Key::Directory)->setText("/before/");
             QMimeData mime;
             mime.setUrls(c.urls);
             QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -693,61 +722,131 @@ private slots:
             QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(c.target, &drop);
             QVERIFY2(enter.isAccepted() == (c.want != "/before/"), c.what);
-            QCOMPARE(f->directory->text(), c.want);
+            QCOMPARE(edit(*f, Key::Directory)->text(), c.want);
         }
-        QCOMPARE(f->textcaption->text(), QString());  // the drop did not become its text
+        QCOMPARE(edit(*f, Key::TextCaption)->text(), QString());  // the drop did not become its text
     }
 
-    // Every labelled list: the item chosen writes its keyword, exactly as the
-    // form model writes that keyword, and loading it back shows the label. A
-    // text that is no label travels unchanged.
+    // Every control of the table through the window: a value other than its
+    // initial one, set in the widget, is saved, and a fresh window's load shows
+    // it again and saves the same file.
+    void everyControlRoundTripsThroughTheWindow() {
+        auto f = makeForm();
+        for (const FormControl& c : formControls()) {
+            QWidget* w = f->form().control(c.key);
+            if (auto* box = qobject_cast<QCheckBox*>(w)) box->setChecked(!box->isChecked());
+            if (auto* slider = f->form().companion<QSlider>(c.key))
+                slider->setValue(37);  // its edit follows
+            else if (auto* e = qobject_cast<QLineEdit*>(w))
+                e->setText(c.kind == ControlKind::Number ? QString("37") : QString("v ") + keyName(c.key));
+            if (auto* sp = qobject_cast<QSpinBox*>(w)) sp->setValue(37);
+            if (auto* box = qobject_cast<QComboBox*>(w)) {
+                if (box->count() > 1)
+                    box->setCurrentIndex(box->count() - 1);
+                else
+                    box->setEditText(QString("v ") + keyName(c.key));
+            }
+        }
+        colours(*f)->setColour(0x12AB34);  // not among the standard colours
+        const QString path = folder() + "all.ini";
+        f->saveProfile(path);
+        auto fresh = makeForm();
+        auto g = makeForm();
+        g->loadProfile(path);
+        for (const FormControl& c : formControls()) {
+            QCOMPARE(shownValue(*g, c), shownValue(*f, c));
+            QVERIFY2(shownValue(*g, c) != shownValue(*fresh, c), keyName(c.key));
+        }
+        g->saveProfile(folder() + "again.ini");
+        QCOMPARE(readAll(folder() + "again.ini"), readAll(path));
+    }
+
+    // Every list of the table: the item chosen writes its value, exactly as
+    // the form model writes that value, and loading it back shows the item's
+    // name. A text that is no name travels unchanged.
     void readableListNamesKeepTheKeywords() {
         auto f = makeForm();
-        struct List {
-            QComboBox* box;
-            LabelledList list;
-            Key key;
-            std::string FormModel::*field;
-        };
-        const List lists[] = {
-            {f->resizemethod, LabelledList::ResizeMethod, Key::ResizeMethod, &FormModel::resizemethod},
-            {f->resampletype, LabelledList::ResampleMethod, Key::ResampleMethod, &FormModel::resampletype},
-            {f->color_depth, LabelledList::ColorDepth, Key::ColorDepth, &FormModel::color_depth},
-            {f->orientation, LabelledList::Orientation, Key::Orientation, &FormModel::orientation},
-            {f->textalignment, LabelledList::TextAlignment, Key::TextAlignment, &FormModel::textalignment},
-            {f->imageformat, LabelledList::ImageFormat, Key::ImageFormat, &FormModel::imageformat},
-        };
         const QString path = folder() + "lists.ini";
         auto keyLines = [](const QStringList& lines, Key key) {
             const QString name = keyName(key);
             return lines.filter(QRegularExpression("^" + QRegularExpression::escape(name) + "(=|$)"));
         };
-        for (const List& l : lists) {
-            const QStringList labels = listLabels(l.list), keywords = listKeywords(l.list);
-            QCOMPARE(l.box->count(), labels.size());
-            for (int i = 0; i < labels.size(); ++i) {
-                QCOMPARE(l.box->itemText(i), labels[i]);
-                l.box->setCurrentIndex(i);
+        int lists = 0;
+        for (const FormControl& c : formControls()) {
+            if (c.items.empty()) continue;
+            ++lists;
+            QComboBox* box = list(*f, c.key);
+            QCOMPARE(box->count(), int(c.items.size()));
+            for (int i = 0; i < int(c.items.size()); ++i) {
+                const QString shown = label(c.key, c.items[i].value);
+                QCOMPARE(box->itemText(i), shown);
+                box->setCurrentIndex(i);
                 f->saveProfile(path);
                 FormModel m;
-                m.*l.field = keywords[i].toStdString();
+                m.setText(c.key, c.items[i].value);
                 QStringList want;
                 for (const std::string& line : profileLines(m)) want << QString::fromStdString(line);
-                QCOMPARE(keyLines(fileLines(path), l.key), keyLines(want, l.key));
-                l.box->setEditText("something else");
+                QCOMPARE(keyLines(fileLines(path), c.key), keyLines(want, c.key));
+                box->setEditText("something else");
                 f->loadProfile(path);
-                if (!keywords[i].trimmed().isEmpty()) QCOMPARE(l.box->currentText(), labels[i]);
+                if (isNonBlank(c.items[i].value)) QCOMPARE(box->currentText(), shown);
             }
         }
+        QVERIFY(lists > 0);
         // Typed keywords and texts that are no label.
-        f->imageformat->setEditText("PNG");
-        f->resizemethod->setEditText("downsizebypixel");
+        list(*f, Key::ImageFormat)->setEditText("PNG");
+        list(*f, Key::ResizeMethod)->setEditText("downsizebypixel");
         f->saveProfile(path);
         QVERIFY(fileLines(path).contains("imageformat=\"PNG\""));
         QVERIFY(fileLines(path).contains("resizemethod=\"downsizebypixel\""));
         f->loadProfile(path);
-        QCOMPARE(f->imageformat->currentText(), QString("PNG"));
-        QCOMPARE(f->resizemethod->currentText(), QString("Downsize by pixels"));
+        QCOMPARE(list(*f, Key::ImageFormat)->currentText(), QString("PNG"));
+        QCOMPARE(list(*f, Key::ResizeMethod)->currentText(), QString("Downsize by pixels"));
+    }
+
+    // The window shows the table: every control with its name, label and
+    // tooltip, its track bar or button beside it, and Tab visits them in the
+    // table's order (a track bar before its edit, a button after its control).
+    void controlsFollowTheTable() {
+        auto f = makeForm();
+        QStringList want;
+        for (const FormControl& c : formControls()) {
+            QWidget* w = f->form().control(c.key);
+            QVERIFY2(w, keyName(c.key));
+            QCOMPARE(w->objectName(), QString(widgetName(c)));
+            QCOMPARE(w->toolTip(), QString(c.tooltip));
+            if (auto* box = qobject_cast<QCheckBox*>(w)) {
+                QCOMPARE(box->text(), QString(c.label));
+            } else {
+                // The row's label: its own, or the one of the row it joins.
+                QWidget* field = w;
+                auto* form = qobject_cast<QFormLayout*>(w->parentWidget()->layout());
+                if (!form) {  // in a row with other widgets
+                    field = w->parentWidget();
+                    form = qobject_cast<QFormLayout*>(field->parentWidget()->layout());
+                }
+                QVERIFY2(form, keyName(c.key));
+                auto* rowLabel = qobject_cast<QLabel*>(form->labelForField(field));
+                QVERIFY2(rowLabel, keyName(c.key));
+                if (!c.joinsPrevious) QCOMPARE(rowLabel->text(), QString(c.label));
+            }
+            QWidget* companion = f->form().companion(c.key);
+            QCOMPARE(companion != nullptr, c.companion.kind != CompanionKind::None);
+            if (companion) {
+                QCOMPARE(companion->objectName(), QString(c.companion.name));
+                QCOMPARE(companion->toolTip(), QString(c.companion.tooltip));
+            }
+            if (companion && c.companion.kind == CompanionKind::TrackBar) want << companion->objectName();
+            want << w->objectName();
+            if (companion && c.companion.kind != CompanionKind::TrackBar) want << companion->objectName();
+        }
+        QStringList chain;
+        QWidget* w = f.get();
+        do {
+            w = w->nextInFocusChain();
+            if ((w->focusPolicy() & Qt::TabFocus) && want.contains(w->objectName())) chain << w->objectName();
+        } while (w != f.get());
+        QCOMPARE(chain, want);
     }
 
     void everyControlHasATipAndCanBeReached() {
@@ -790,7 +889,7 @@ private slots:
         QCOMPARE(dialogs_->documents.size(), 1);
         QTest::keyClick(f.get(), Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(dialogs_->confirms, QStringList{"Do You Want to Exit?"});
-        f->directory->setText(folder());
+        edit(*f, Key::Directory)->setText(folder());
         QTest::keyClick(f.get(), Qt::Key_F5);
         QVERIFY(f->isRunning());
         waitForRunEnd(*f);
@@ -840,7 +939,7 @@ private slots:
             writeText(defaultIni(), "minwidth=\"5\"\r\ninterval=\"3\"\r\nquality=\"90\"\r\n");
             auto f = makeForm();
             f->startUp({"pixmarsh", "START"});
-            QCOMPARE(f->quality->text(), QString("90"));
+            QCOMPARE(number(*f, Key::Quality)->text(), QString("90"));
             QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
             QVERIFY(f->timer()->isEnabled());
             QCOMPARE(f->timer()->period(), int64_t(180000));
@@ -860,7 +959,7 @@ private slots:
             writeText(defaultIni(), "interval=\"7\"\r\n");
             auto f = makeForm();
             f->startUp({"pixmarsh", "started"});
-            QCOMPARE(f->interval->value(), 7);
+            QCOMPARE(spin(*f, Key::Interval)->value(), 7);
             QCOMPARE(f->tooltip(), QString(kTooltipTimerOff));
             QVERIFY(!f->timer()->isEnabled());
             QCOMPARE(readAll(defaultIni()), QByteArray("interval=\"7\"\r\n"));
@@ -872,7 +971,7 @@ private slots:
             f->startUp({"pixmarsh", "start"});
             QCOMPARE(dialogs_->errors.size(), 1);
             QCOMPARE(f->tooltip(), QString(kTooltipTimerOff));
-            QCOMPARE(f->interval->value(), 1);
+            QCOMPARE(spin(*f, Key::Interval)->value(), 1);
         }
     }
 
@@ -955,16 +1054,16 @@ private slots:
         QCOMPARE(f->trayIcon()->toolTip(), QString(kTooltipTimerOn));
 
         // A double-click shows the settings of default.ini again.
-        f->quality->setText("12");
+        number(*f, Key::Quality)->setText("12");
         f->trayDoubleClicked();
         QVERIFY(f->isVisible());
-        QCOMPARE(f->quality->text(), QString("70"));
+        QCOMPARE(number(*f, Key::Quality)->text(), QString("70"));
 
-        f->quality->setText("33");
+        number(*f, Key::Quality)->setText("33");
         QVERIFY(!f->close());
         f->scheduler().showWindowAction->trigger();
         QVERIFY(f->isVisible());
-        QCOMPARE(f->quality->text(), QString("33"));  // Properties reloads nothing
+        QCOMPARE(number(*f, Key::Quality)->text(), QString("33"));  // Properties reloads nothing
 
         // Both Exits ask, and OK ends the program; Tray > Exit writes no
         // profile, File > Exit keeps the window's settings first.
@@ -978,7 +1077,7 @@ private slots:
         QCOMPARE(dialogs_->quits, 0);
         QVERIFY(f->isVisible());
         QVERIFY(readAll(defaultIni()).contains("quality=\"33\""));
-        f->quality->setText("44");
+        number(*f, Key::Quality)->setText("44");
         dialogs_->confirmAnswer = true;
         f->scheduler().exitAction->trigger();
         QCOMPARE(dialogs_->quits, 1);

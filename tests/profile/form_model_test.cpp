@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "image/error.h"
+#include "profile/form_controls.h"
 #include "profile/form_model.h"
 #include "profile/profile_file.h"
 #include "profile/text.h"
@@ -15,12 +16,10 @@ using pixtest::TempDir;
 
 namespace {
 
+// Every text empty and every box unchecked.
 FormModel blankForm() {
     FormModel f;
-    f.resizemethod = f.width = f.height = f.percentage = "";
-    f.resampletype = f.color_depth = f.interval = f.searchfor = "";
-    f.brightness = f.contrast = f.textsize = f.quality = f.smoothing = f.dpi = "";
-    f.keepdimensionratio = f.treatwidthheight = f.retainoriginaldate = false;
+    for (const FormControl& c : formControls()) f.setText(c.key, "");
     return f;
 }
 
@@ -49,13 +48,13 @@ TEST(FormSave, FreshFormWritesItsInitialValues) {
 
 TEST(FormSave, FolderAndMaskLineAndOrientation) {
     FormModel f = blankForm();
-    f.directory = "/in/";
-    f.searchfor = "*.jpg";
-    f.orientation = "rotateleft90";
+    f.setText(Key::Directory, "/in/");
+    f.setText(Key::SearchFor, "*.jpg");
+    f.setText(Key::Orientation, "rotateleft90");
     const auto lines = profileLines(f);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "\"/in/*.jpg\""), lines.end());
     EXPECT_EQ(lines.back(), "orientation=\"left90\"");
-    f.directory = "";
+    f.setText(Key::Directory, "");
     EXPECT_NE(std::find_if(profileLines(f).begin(), profileLines(f).end(),
                            [](const std::string& l) { return l == "\"*.jpg\""; }),
               profileLines(f).end());
@@ -64,42 +63,113 @@ TEST(FormSave, FolderAndMaskLineAndOrientation) {
 TEST(FormRoundTrip, TextsSurviveSaveAndLoad) {
     TempDir dir;
     FormModel f;
-    f.textcaption = "  a = b  ";
-    f.prefix = "say \"hi\"";
-    f.suffix = "   ";  // spaces only: not written
-    f.textcolor = 0x80FF00;
-    f.orientation = "rotateright90";
-    f.negative = true;
-    f.keepdimensionratio = false;
+    f.setText(Key::TextCaption, "  a = b  ");
+    f.setText(Key::Prefix, "say \"hi\"");
+    f.setText(Key::Suffix, "   ");  // spaces only: not written
+    f.setText(Key::TextColor, "80FF00");
+    f.setText(Key::Orientation, "rotateright90");
+    f.setChecked(Key::Negative, true);
+    f.setChecked(Key::KeepDimensionRatio, false);
     saveProfile(f, dir / "p.ini");
     FormModel g;
-    g.fontList = {"Arial", "DejaVu Sans"};
+    g.fontNames = {"Arial", "DejaVu Sans"};
     loadProfile(g, dir / "p.ini");
-    EXPECT_EQ(g.textcaption, "  a = b  ");
-    EXPECT_EQ(g.prefix, "say hi");
-    EXPECT_EQ(g.suffix, "");
-    EXPECT_EQ(g.textcolor, 0x80FF00u);
-    EXPECT_EQ(g.orientation, "rotateright90");
-    EXPECT_TRUE(g.negative);
-    EXPECT_FALSE(g.keepdimensionratio);
+    EXPECT_EQ(g.text(Key::TextCaption), "  a = b  ");
+    EXPECT_EQ(g.text(Key::Prefix), "say hi");
+    EXPECT_EQ(g.text(Key::Suffix), "");
+    EXPECT_EQ(g.text(Key::TextColor), "80FF00");
+    EXPECT_EQ(g.text(Key::Orientation), "rotateright90");
+    EXPECT_TRUE(g.checked(Key::Negative));
+    EXPECT_FALSE(g.checked(Key::KeepDimensionRatio));
     EXPECT_EQ(g.lines, f.lines);
+}
+
+// Every control of the table: a value other than its initial one survives a
+// save and a load, and the loaded form saves the same lines again.
+TEST(FormRoundTrip, EveryControlOfTheTable) {
+    TempDir dir;
+    FormModel f;
+    f.fontNames = {"Arial", "DejaVu Sans"};
+    for (const FormControl& c : formControls()) {
+        switch (c.kind) {
+            case ControlKind::Check: f.setChecked(c.key, !f.checked(c.key)); break;
+            case ControlKind::Number:
+            case ControlKind::TrackedNumber:
+            case ControlKind::Spin: f.setText(c.key, "37"); break;
+            case ControlKind::Colour: f.setText(c.key, "12AB34"); break;
+            case ControlKind::Font: f.setText(c.key, "DejaVu Sans"); break;
+            default:  // the last item when the list has one, else a text of its own
+                f.setText(c.key, c.items.empty() ? std::string("v ") + keyName(c.key) : c.items.back().value);
+        }
+    }
+    saveProfile(f, dir / "p.ini");
+    FormModel g;
+    g.fontNames = f.fontNames;
+    loadProfile(g, dir / "p.ini");
+    for (const FormControl& c : formControls()) {
+        EXPECT_EQ(g.text(c.key), f.text(c.key)) << keyName(c.key);
+        EXPECT_EQ(g.checked(c.key), f.checked(c.key)) << keyName(c.key);
+    }
+    EXPECT_EQ(profileLines(g), f.lines);
+    // Every control wrote its line: the checked boxes theirs, the texts theirs.
+    for (const FormControl& c : formControls()) {
+        const std::string name = keyName(c.key);
+        const bool written = std::any_of(f.lines.begin(), f.lines.end(), [&](const std::string& l) {
+            return l == name || l.starts_with(name + "=");
+        });
+        EXPECT_EQ(written, c.line != WindowLine::Flag || f.checked(c.key)) << name;
+    }
+}
+
+// The lists show names for their values: a name chosen must give back its own
+// value, and a value typed must never be taken for another item's name.
+TEST(FormControls, ListNamesAndValuesAreUnambiguous) {
+    for (const FormControl& c : formControls()) {
+        for (const ListItem& item : c.items) {
+            const std::string label = itemLabel(c, item.value);
+            EXPECT_EQ(itemValue(c, label), item.value) << keyName(c.key) << " " << label;
+            for (const ListItem& other : c.items) {
+                if (&other == &item) continue;
+                EXPECT_NE(label, other.value) << keyName(c.key) << " " << label;
+            }
+        }
+        EXPECT_EQ(itemValue(c, "typed text"), "typed text");
+        EXPECT_EQ(itemLabel(c, "typed text"), "typed text");
+    }
+    const FormControl& orientation = *controlFor(Key::Orientation);
+    EXPECT_EQ(itemLabel(orientation, "rotateleft90"), "Rotate left 90\u00b0");
+    EXPECT_EQ(controlFor(Key::MinWidth), nullptr);  // read by the engine only
+}
+
+// Each widget has a name of its own, which the window and its tooltips use.
+TEST(FormControls, WidgetNamesAreUnique) {
+    std::vector<std::string> names;
+    for (const FormControl& c : formControls()) {
+        names.push_back(widgetName(c));
+        if (c.companion.name) names.push_back(c.companion.name);
+        EXPECT_TRUE(c.tooltip && *c.tooltip) << widgetName(c);
+        EXPECT_EQ(c.companion.kind == CompanionKind::None, c.companion.tooltip == nullptr) << widgetName(c);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }
 
 TEST(FormLoad, MissingKeysTakeFormDefaults) {
     FormModel f;
-    f.fontList = {"Arial"};
-    f.textfont = "";
+    f.fontNames = {"Arial"};
+    f.setText(Key::TextFont, "");
     applyProfileLines(f, {});
-    EXPECT_EQ(f.quality, "70");
-    EXPECT_EQ(f.interval, "60");
-    EXPECT_EQ(f.textsize, "12");
-    EXPECT_EQ(f.color_depth, "asis");
-    EXPECT_EQ(f.resampletype, "None");
-    EXPECT_EQ(f.searchfor, "*.*");
-    EXPECT_EQ(f.dpi, "72");
-    EXPECT_EQ(f.textfont, "Arial");
-    EXPECT_FALSE(f.keepdimensionratio);
-    EXPECT_FALSE(f.retainoriginaldate);
+    EXPECT_EQ(f.text(Key::Quality), "70");
+    EXPECT_EQ(f.text(Key::Interval), "60");
+    EXPECT_EQ(f.text(Key::TextSize), "12");
+    EXPECT_EQ(f.text(Key::ColorDepth), "asis");
+    EXPECT_EQ(f.text(Key::ResampleMethod), "None");
+    EXPECT_EQ(f.text(Key::SearchFor), "*.*");
+    EXPECT_EQ(f.text(Key::Dpi), "72");
+    EXPECT_EQ(f.text(Key::TextFont), "Arial");
+    EXPECT_EQ(f.text(Key::TextColor), "000000");
+    EXPECT_FALSE(f.checked(Key::KeepDimensionRatio));
+    EXPECT_FALSE(f.checked(Key::RetainOriginalDate));
 }
 
 TEST(FormLoad, FlagTestsAreExactButIgnoreCase) {
@@ -117,8 +187,8 @@ TEST(FormLoad, FlagTestsAreExactButIgnoreCase) {
     for (const Case& c : cases) {
         FormModel f;
         applyProfileLines(f, {c.line});
-        EXPECT_EQ(f.negative, c.negative) << c.line;
-        EXPECT_EQ(f.keepdimensionratio, c.keep) << c.line;
+        EXPECT_EQ(f.checked(Key::Negative), c.negative) << c.line;
+        EXPECT_EQ(f.checked(Key::KeepDimensionRatio), c.keep) << c.line;
     }
 }
 
@@ -137,19 +207,19 @@ TEST(FormLoad, LookupRules) {
 TEST(FormLoad, TrackBarsFollowTheEdits) {
     FormModel f;
     applyProfileLines(f, {"brightness=\"-37\"", "contrast=\"250\""});
-    EXPECT_EQ(f.brightnesstrack, -37);
-    EXPECT_EQ(f.contrasttrack, 100);
+    EXPECT_EQ(trackPositionFor(f.text(Key::Brightness), 0), -37);
+    EXPECT_EQ(trackPositionFor(f.text(Key::Contrast), 0), 100);
     EXPECT_EQ(trackPositionFor("abc", 12), 12);
 }
 
 TEST(FormLoad, FontSelectionNeedsAnInstalledName) {
     FormModel f;
-    f.fontList = {"Arial", "DejaVu Sans"};
-    f.textfont = "Arial";
+    f.fontNames = {"Arial", "DejaVu Sans"};
+    f.setText(Key::TextFont, "Arial");
     applyProfileLines(f, {"textfont=\"dejavu sans\""});
-    EXPECT_EQ(f.textfont, "DejaVu Sans");
+    EXPECT_EQ(f.text(Key::TextFont), "DejaVu Sans");
     applyProfileLines(f, {"textfont=\"No Such Font\""});
-    EXPECT_EQ(f.textfont, "DejaVu Sans");
+    EXPECT_EQ(f.text(Key::TextFont), "DejaVu Sans");
 }
 
 TEST(FormLoad, LineEndsAndMissingFile) {
@@ -157,13 +227,13 @@ TEST(FormLoad, LineEndsAndMissingFile) {
     pixtest::writeFile(dir / "lf.ini", std::string("quality=\"85\"\nnegative\rprefix=\"x\""));
     FormModel f;
     loadProfile(f, dir / "lf.ini");
-    EXPECT_EQ(f.quality, "85");
-    EXPECT_TRUE(f.negative);
-    EXPECT_EQ(f.prefix, "x");
+    EXPECT_EQ(f.text(Key::Quality), "85");
+    EXPECT_TRUE(f.checked(Key::Negative));
+    EXPECT_EQ(f.text(Key::Prefix), "x");
     loadProfile(f, dir / "none.ini");
     EXPECT_TRUE(f.lines.empty());
-    EXPECT_FALSE(f.negative);
-    EXPECT_EQ(f.quality, "70");
+    EXPECT_FALSE(f.checked(Key::Negative));
+    EXPECT_EQ(f.text(Key::Quality), "70");
 }
 
 TEST(FormSave, UnwritableFileRaisesAndKeepsTheNewLines) {

@@ -84,8 +84,8 @@ TEST(ScanRun, RunsTheBatchOnlyWhenImagesWereFound) {
     TempDir dir;
     touch(dir / "in/readme.txt");
     FormModel form;
-    form.directory = dir / "in";
-    form.searchfor = "*.*";
+    form.setText(Key::Directory, dir / "in");
+    form.setText(Key::SearchFor, "*.*");
     saveProfile(form, dir / "default.ini");
     BatchEngine engine;
     CountingObserver obs;
