@@ -1,11 +1,14 @@
 // pixmarsh-cli as a user runs it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <regex>
 #include <sstream>
 
 #include "cli/cli_support.h"
+#include "support/background_process.h"
 #include "support/test_support.h"
 #include "writers/writers.h"
 
@@ -67,12 +70,10 @@ TEST(Cli, UsageVersionAndEmptyFolders) {
 TEST(Cli, WatchEndsOnSigterm) {
     TempDir dir;
     pixtest::writeFile(dir / "p.ini", "directory=\"" + (dir / "none") + "\"\r\ninterval=\"5\"\r\n");
-    std::string out;
-    const std::string cmd = "(" + cli() + " watch --profile " + (dir / "p.ini") +
-                            " 2>&1 & pid=$!; sleep 1; kill -TERM $pid; wait $pid; echo status=$?)";
-    EXPECT_EQ(pixtest::run(cmd, &out), 0);
-    EXPECT_NE(out.find("next run in 5 minute(s)"), std::string::npos) << out;
-    EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+    pixtest::BackgroundProcess watch(cli() + " watch --profile " + (dir / "p.ini") + " 2>&1");
+    ASSERT_TRUE(watch.waitForLine("next run in 5 minute(s)")) << watch.output();
+    watch.signal(SIGTERM);
+    EXPECT_EQ(watch.finish(), 0) << watch.output();
 }
 
 namespace {
@@ -267,26 +268,30 @@ TEST(Cli, WatchPrintsATimestampedLinePerRunAndChecksTheInterval) {
         EXPECT_NE(o.err.find("1 to 86400"), std::string::npos) << o.err;
     }
     clitest::writeProfile(dir / "p.ini", {"directory=\"" + (dir / "none") + "\"", "interval=\"86400\""});
-    const clitest::Outcome o = runSplit(cli() + " watch --profile " + (dir / "p.ini") +
-                                        " & pid=$!; sleep 1; kill -INT $pid; wait $pid");
-    EXPECT_EQ(o.status, 0);
+    // Each watch is stopped once its first run has ended: the next is a day away.
+    pixtest::BackgroundProcess watch(cli() + " watch --profile " + (dir / "p.ini"));
+    ASSERT_TRUE(watch.waitForLine("run ended")) << watch.output();
+    watch.signal(SIGINT);
+    EXPECT_EQ(watch.finish(), 0);
     const std::regex started(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d run starts$)");
     const std::regex ended(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d run ended \(ok\); next run in 86400 minute\(s\)$)");
-    std::istringstream lines(o.out);
+    std::istringstream lines(watch.output());
     std::string line;
     int starts = 0, ends = 0;
     while (std::getline(lines, line)) {
         starts += std::regex_match(line, started);
         ends += std::regex_match(line, ended);
     }
-    EXPECT_EQ(starts, 1) << o.out;
-    EXPECT_EQ(ends, 1) << o.out;
+    EXPECT_EQ(starts, 1) << watch.output();
+    EXPECT_EQ(ends, 1) << watch.output();
 
     // With --json the watch's own lines are JSON objects too.
-    const clitest::Outcome json = runSplit(cli() + " watch --json --profile " + (dir / "p.ini") +
-                                           " & pid=$!; sleep 1; kill -TERM $pid; wait $pid");
-    const std::string fields = clitest::jsonFields(json.out, {"watch", "summary"});
+    pixtest::BackgroundProcess json(cli() + " watch --json --profile " + (dir / "p.ini"));
+    ASSERT_TRUE(json.waitForLine("\"run ended\"")) << json.output();
+    json.signal(SIGTERM);
+    EXPECT_EQ(json.finish(), 0);
+    const std::string fields = clitest::jsonFields(json.output(), {"watch", "summary"});
     EXPECT_EQ(fields, "watch=\"run starts\"\tsummary missing\nwatch missing\tsummary=true\n"
                       "watch=\"run ended\"\tsummary missing\n")
-        << json.out;
+        << json.output();
 }

@@ -3,24 +3,17 @@
 // early, and the exit status tells which signal it was.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 
 #include "cli/cli_support.h"
+#include "support/background_process.h"
 #include "support/test_support.h"
 
 using clitest::cli;
+using pixtest::BackgroundProcess;
 using pixtest::TempDir;
-
-namespace {
-
-// Starts the command in the background, waits until `ready` (a shell test)
-// holds, sends the signal and waits for the end; prints "status=N".
-std::string signalWhen(const std::string& command, const std::string& ready, const char* signal) {
-    return command + " & pid=$!; for i in $(seq 1 3000); do " + ready +
-           " && break; sleep 0.02; done; kill -" + signal + " $pid; wait $pid; echo status=$? >&2";
-}
-
-}  // namespace
 
 TEST(StopSignal, FilesInHandFinishAndTheRestAreLeft) {
     TempDir dir;
@@ -37,24 +30,24 @@ TEST(StopSignal, FilesInHandFinishAndTheRestAreLeft) {
     ASSERT_EQ(reference.size(), 16u);
 
     const struct {
-        const char* signal;
+        int signal;
         int status;
-    } cases[] = {{"INT", 130}, {"TERM", 143}};
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
         std::filesystem::remove_all(dir / "out");
         // The signal comes once the first file is reported.
-        const clitest::Outcome o = clitest::runSplit(signalWhen(
-            cli() + " run --jobs 2 --profile " + profile("out") + " > " + (dir / "report"),
-            "grep -q ' -> ' " + (dir / "report"), c.signal));
-        const std::string report = pixtest::readText(dir / "report");
-        EXPECT_NE(o.err.find("status=" + std::to_string(c.status)), std::string::npos) << c.signal << o.err;
-        EXPECT_NE(report.find("stopped early by a signal"), std::string::npos) << report;
+        BackgroundProcess run(cli() + " run --jobs 2 --profile " + profile("out"));
+        ASSERT_TRUE(run.waitForLine(" -> ")) << run.output();
+        run.signal(c.signal);
+        EXPECT_EQ(run.finish(), c.status) << run.output();
+        EXPECT_NE(run.output().find("stopped early by a signal"), std::string::npos) << run.output();
         // Every output there is complete: the bytes of an uninterrupted run.
         const auto outputs = clitest::folderBytes(dir / "out");
-        EXPECT_GE(outputs.size(), 1u) << c.signal;
-        EXPECT_LT(outputs.size(), 16u) << c.signal;
+        EXPECT_GE(outputs.size(), 1u);
+        EXPECT_LT(outputs.size(), 16u);
         for (const auto& [name, bytes] : outputs) EXPECT_TRUE(reference.at(name) == bytes) << name;
-        EXPECT_TRUE(clitest::temporaryFiles(dir / "out").empty()) << c.signal;
+        EXPECT_TRUE(clitest::temporaryFiles(dir / "out").empty());
         EXPECT_EQ(clitest::folderBytes(dir / "in").size(), 16u);
     }
 }
@@ -68,13 +61,14 @@ TEST(StopSignal, AFileTooLongInHandIsAbandonedWithoutItsTemporaryFile) {
     // in hand.
     clitest::writeProfile(dir / "p.ini", {"directory=\"" + (dir / "in") + "\"", "imageformat=\"jpg2000\"",
                                           "quality=\"50\"", "resizemethod=\"2x\"", "savein=\"" + (dir / "out") + "/\""});
-    const clitest::Outcome o = clitest::runSplit(
-        signalWhen(cli() + " run --json --profile " + (dir / "p.ini") + " > " + (dir / "report"),
-                   "ls -a " + (dir / "out") + " 2>/dev/null | grep -q '^.pixmarsh-'", "TERM"));
-    EXPECT_NE(o.err.find("status=143"), std::string::npos) << o.err;
+    BackgroundProcess run(cli() + " run --json --profile " + (dir / "p.ini"));
+    // The signal comes once the output's temporary file is there.
+    ASSERT_TRUE(pixtest::waitFor([&] { return !clitest::temporaryFiles(dir / "out").empty(); }));
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.finish(), 143) << run.output();
     EXPECT_TRUE(clitest::temporaryFiles(dir / "out").empty());
     EXPECT_FALSE(pixtest::exists(dir / "out/big.jp2"));
-    const std::string fields = clitest::jsonFields(pixtest::readText(dir / "report"), {"summary", "written", "ending"});
+    const std::string fields = clitest::jsonFields(run.output(), {"summary", "written", "ending"});
     EXPECT_NE(fields.find("summary=true\twritten=0\tending=\"stopped early by a signal"), std::string::npos) << fields;
     EXPECT_TRUE(pixtest::exists(dir / "in/big.jpg"));
 }
