@@ -2,17 +2,14 @@
 // writing a large photo, stop signals during a run, names with control
 // characters, failing files and process-once runs.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
+#include "support/background_process.h"
+#include "support/hot_folder_support.h"
 #include "support/test_support.h"
 #include "writers/writers.h"
 
@@ -42,21 +39,6 @@ int runCli(const TempDir& dir, const std::string& profile, std::string& out, con
                         &out);
 }
 
-// Writes bytes into path in pieces over about `seconds`, as a slow copy does.
-std::thread slowCopy(const std::string& path, const Bytes& bytes, double seconds) {
-    return std::thread([path, bytes, seconds] {
-        const size_t pieces = 60;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        for (size_t i = 0; i < pieces; ++i) {
-            const size_t from = bytes.size() * i / pieces, to = bytes.size() * (i + 1) / pieces;
-            std::fwrite(bytes.data() + from, 1, to - from, f);
-            std::fflush(f);
-            std::this_thread::sleep_for(std::chrono::duration<double>(seconds / pieces));
-        }
-        std::fclose(f);
-    });
-}
-
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
@@ -65,27 +47,33 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 // it with deleteoriginal: the input arrives complete and no output is made
 // from the part that had arrived; a later run converts it. With a settle
 // time the file is left alone; without one (run's default) it is read,
-// found damaged or changed, and kept.
+// found damaged, and kept.
 TEST(HotFolderCli, SlowCopyIsNotConvertedHalfDoneNorDeleted) {
-    for (const char* settle : {"settleseconds=\"2\"\r\n", ""}) {
-        SCOPED_TRACE(*settle ? "settle 2 s" : "no settle time");
+    const struct {
+        const char* line;
+        int settle;
+        const char* reason;
+    } cases[] = {{"settleseconds=\"2\"\r\n", 2, "still changing"}, {"", 0, "damaged"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settle);
         TempDir dir;
         makeJpeg(dir / "src/big.jpg", 3000, 2000, 95);
-        const Bytes whole = pixtest::readFile(dir / "src/big.jpg");
         fs::create_directories(dir / "in");
         const std::string profile = "directory=\"" + (dir / "in") + "\"\r\nsavein=\"" + (dir / "out/") +
-                                    "\"\r\ndeleteoriginal\r\ngrayscale\r\n" + settle;
-        std::thread copier = slowCopy(dir / "in/big.jpg", whole, 3.0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                                    "\"\r\ndeleteoriginal\r\ngrayscale\r\n" + c.line;
+        // The copier has written 40% just now and goes on once the run is over.
+        pixtest::GrowingFile copier(dir / "in/big.jpg", pixtest::readFile(dir / "src/big.jpg"));
+        copier.writeUpTo(copier.whole().size() * 4 / 10);
         std::string out;
-        const int status = runCli(dir, profile, out);
-        copier.join();
-        EXPECT_TRUE(status == 0 || (!*settle && status == 1)) << out;
+        EXPECT_EQ(runCli(dir, profile, out), 0) << out;
+        EXPECT_TRUE(contains(out, "big.jpg: skipped (" + std::string(c.reason))) << out;
         EXPECT_FALSE(pixtest::exists(dir / "out/big.jpg")) << out;
         ASSERT_TRUE(pixtest::exists(dir / "in/big.jpg")) << out;
-        EXPECT_EQ(pixtest::readFile(dir / "in/big.jpg"), whole);
+        EXPECT_EQ(pixtest::readFile(dir / "in/big.jpg"), copier.arrived());
+        copier.finish();
+        EXPECT_EQ(pixtest::readFile(dir / "in/big.jpg"), copier.whole());
 
-        if (*settle) std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        ASSERT_TRUE(pixtest::waitUntilAtRest({dir / "in/big.jpg"}, c.settle));
         EXPECT_EQ(runCli(dir, profile, out), 0) << out;
         EXPECT_TRUE(contains(out, "1 written")) << out;
         EXPECT_FALSE(pixtest::exists(dir / "in/big.jpg"));
@@ -106,50 +94,50 @@ TEST(HotFolderCli, StopSignalsEndARunPromptly) {
         TempDir dir;
         fs::create_directories(dir / "in");
         ASSERT_EQ(mkfifo((dir / "in/p.jpg").c_str(), 0600), 0);
+        std::vector<std::string> paths;
         std::vector<Bytes> inputs;
         for (int i = 0; i < 12; ++i) {
-            makeJpeg(dir / ("in/f" + std::to_string(i) + ".jpg"), 1200, 900);
-            inputs.push_back(pixtest::readFile(dir / ("in/f" + std::to_string(i) + ".jpg")));
+            paths.push_back(dir / ("in/f" + std::to_string(i) + ".jpg"));
+            makeJpeg(paths.back(), 1200, 900);
+            inputs.push_back(pixtest::readFile(paths.back()));
         }
-        const Bytes slow(4 << 20, 7);
-        std::thread copier = slowCopy(dir / "in/slow.jpg", slow, 3.0);
         const std::string profile = "directory=\"" + (dir / "in") + "\"\r\nsavein=\"" + (dir / "out/") +
                                     "\"\r\ndeleteoriginal\r\nresizemethod=\"upsizebypercent\"\r\npercentage=\"150\"\r\n"
                                     "resamplemethod=\"lanczos3\"\r\nquality=\"100\"\r\nsettleseconds=\"1\"\r\n";
         pixtest::writeFile(dir / "p.ini", profile);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the images are at rest
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
-            const int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            execl(cli().c_str(), cli().c_str(), "run", "--profile", (dir / "p.ini").c_str(), "--jobs", "2",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        ASSERT_TRUE(pixtest::waitUntilAtRest(paths, 1));
+        // A copier has just begun a large photo; it goes on after the run.
+        makeJpeg(dir / "src/slow.jpg", 1200, 900);
+        pixtest::GrowingFile copier(dir / "in/slow.jpg", pixtest::readFile(dir / "src/slow.jpg"));
+        copier.writeUpTo(copier.whole().size() / 4);
+
+        pixtest::BackgroundProcess run("env XDG_STATE_HOME=" + quoted(dir / "state") + " " + cli() +
+                                       " run --jobs 2 --profile " + quoted(dir / "p.ini") + " 2>&1");
+        // The signal comes once the first file is reported, with most of the
+        // large ones still to do.
+        ASSERT_TRUE(run.waitForLine(" -> ")) << run.output();
         const auto sent = Clock::now();
-        kill(pid, c.signal);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        run.signal(c.signal);
+        const int status = run.finish();
         const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
-        copier.join();
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(status, c.status) << run.output();
         EXPECT_LT(seconds, 2.5);
+        EXPECT_TRUE(contains(run.output(), "stopped early by a signal")) << run.output();
         // Every input is either whole where it was or converted.
         size_t converted = 0;
         for (size_t i = 0; i < inputs.size(); ++i) {
             const std::string name = "f" + std::to_string(i) + ".jpg";
-            if (pixtest::exists(dir / ("in/" + std::string(name)))) {
-                EXPECT_EQ(pixtest::readFile(dir / ("in/" + std::string(name))), inputs[i]) << name;
+            if (pixtest::exists(paths[i])) {
+                EXPECT_EQ(pixtest::readFile(paths[i]), inputs[i]) << name;
             } else {
                 ++converted;
-                EXPECT_GT(pixtest::decodeWithMagick(dir / ("out/" + std::string(name))).width, 1200) << name;
+                EXPECT_GT(pixtest::decodeWithMagick(dir / ("out/" + name)).width, 1200) << name;
             }
         }
+        EXPECT_GE(converted, 1u);
         EXPECT_LT(converted, inputs.size());
-        EXPECT_EQ(pixtest::readFile(dir / "in/slow.jpg"), slow);
+        EXPECT_EQ(pixtest::readFile(dir / "in/slow.jpg"), copier.arrived());
+        copier.finish();
 
         // The next run does the rest; no temporary file remains.
         std::string out;
@@ -158,6 +146,11 @@ TEST(HotFolderCli, StopSignalsEndARunPromptly) {
             EXPECT_FALSE(contains(e.path().filename(), ".pixmarsh-")) << e.path();
         for (size_t i = 0; i < inputs.size(); ++i)
             EXPECT_TRUE(pixtest::exists(dir / ("out/f" + std::to_string(i) + ".jpg"))) << i << out;
+        // The copied photo is where it was, whole, or converted from the whole file.
+        if (pixtest::exists(dir / "in/slow.jpg"))
+            EXPECT_EQ(pixtest::readFile(dir / "in/slow.jpg"), copier.whole());
+        else
+            EXPECT_GT(pixtest::decodeWithMagick(dir / "out/slow.jpg").width, 1200) << out;
     }
 }
 

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -17,6 +16,8 @@
 #include "image/error.h"
 #include "image/sink.h"
 #include "readers/readers.h"
+#include "support/background_process.h"
+#include "support/hot_folder_support.h"
 #include "support/test_support.h"
 #include "writers/writers.h"
 
@@ -76,42 +77,27 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 TEST(HotFolder, FileStillBeingWrittenIsLeftForALaterRun) {
     TempDir dir;
     makeImageFile(dir / "src.jpg", 320, 240);
-    const Bytes whole = pixtest::readFile(dir / "src.jpg");
     const std::string input = dir / "in/a.jpg";
     fs::create_directories(dir / "in");
-    pixtest::writeFile(input, Bytes(whole.begin(), whole.begin() + long(whole.size() / 3)));
-    std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        // Appends a byte every 20 ms without finishing while the run works.
-        size_t at = whole.size() / 3;
-        while (!stop && at < whole.size() - 1) {
-            FILE* f = std::fopen(input.c_str(), "ab");
-            std::fputc(whole[at++], f);
-            std::fclose(f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
+    // The first third has just arrived: well inside the settle time.
+    pixtest::GrowingFile copier(input, pixtest::readFile(dir / "src.jpg"));
+    copier.writeUpTo(copier.whole().size() / 3);
     const std::vector<std::string> lines = {"deleteoriginal", "savein=" + (dir / "out/"), "settleseconds=1"};
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Log first;
     EXPECT_EQ(runBatchOn(lines, {input}, first), "");
-    stop = true;
-    writer.join();
     ASSERT_EQ(first.skipped.size(), 1u);
     EXPECT_TRUE(contains(first.reasons[0], "still changing")) << first.reasons[0];
     EXPECT_TRUE(namesIn(dir / "out").empty());
-    ASSERT_TRUE(pixtest::exists(input));
+    EXPECT_EQ(pixtest::readFile(input), copier.arrived());
 
-    // The copier finishes; after the settle time the file is converted.
-    const Bytes arrived = pixtest::readFile(input);
-    pixtest::writeFile(input, whole);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    // The copier finishes; once the file is at rest for the settle time it is converted.
+    copier.finish();
+    ASSERT_TRUE(pixtest::waitUntilAtRest({input}, 1));
     Log second;
     EXPECT_EQ(runBatchOn(lines, {input}, second), "");
     ASSERT_EQ(second.written.size(), 1u);
-    EXPECT_EQ(pixtest::readFile(dir / "out/a.jpg"), whole);
+    EXPECT_EQ(pixtest::readFile(dir / "out/a.jpg"), copier.whole());
     EXPECT_FALSE(pixtest::exists(input));
-    EXPECT_LT(arrived.size(), whole.size());
 }
 
 // The settle time comes from the profile, else from the front end (5 s for
@@ -204,6 +190,8 @@ TEST(HotFolder, JpegWithoutScanDataIsDamaged) {
 
 // The input changes after it was read and before its output takes its
 // place: the output is abandoned and the input kept as the writer left it.
+// A JPEG 2000 output keeps its temporary file open while it encodes for a
+// good while, long after the input was read.
 TEST(HotFolder, InputChangedWhileProcessedKeepsInputAndCommitsNothing) {
     TempDir dir;
     makeImageFile(dir / "a.jpg", 1600, 1200);
@@ -211,20 +199,20 @@ TEST(HotFolder, InputChangedWhileProcessedKeepsInputAndCommitsNothing) {
     std::atomic<bool> done{false}, touched{false};
     std::thread toucher([&] {
         // The output's temporary file appears once the input has been read.
-        while (!done && !touched) {
+        const bool reading = pixtest::waitFor([&] {
             for (const std::string& name : namesIn(dir / "out"))
-                if (name.rfind(".pixmarsh-", 0) == 0) {
-                    FILE* f = std::fopen((dir / "a.jpg").c_str(), "ab");
-                    std::fputc(0, f);
-                    std::fclose(f);
-                    touched = true;
-                }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+                if (name.rfind(".pixmarsh-", 0) == 0) return true;
+            return done.load();
+        });
+        if (!reading || done) return;
+        FILE* f = std::fopen((dir / "a.jpg").c_str(), "ab");
+        std::fputc(0, f);
+        std::fclose(f);
+        touched = true;
     });
     Log log;
-    const std::string error =
-        runBatchOn({"deleteoriginal", "grayscale", "quality=100", "savein=" + (dir / "out/")}, {dir / "a.jpg"}, log);
+    const std::string error = runBatchOn(
+        {"deleteoriginal", "imageformat=jpg2000", "quality=100", "savein=" + (dir / "out/")}, {dir / "a.jpg"}, log);
     done = true;
     toucher.join();
     ASSERT_TRUE(touched) << "the temporary file was never seen";
