@@ -480,9 +480,17 @@ private slots:
         QVERIFY(t.isEnabled());  // ticks again a full period later
         QVERIFY(ticks.wait(5000));
         t.setEnabled(false);
+        QCOMPARE(t.remaining(), int64_t(-1));
         const int seen = int(ticks.count());
-        QTest::qWait(100);
-        QCOMPARE(int(ticks.count()), seen);  // a switched-off timer delivers none
+        // A switched-off timer delivers none: not before a timer armed now
+        // for two periods, which Qt fires after every earlier deadline.
+        QTimer later;
+        later.setSingleShot(true);
+        later.setTimerType(Qt::PreciseTimer);
+        QSignalSpy laterFired(&later, &QTimer::timeout);
+        later.start(2 * 40);
+        QVERIFY(laterFired.wait(5000));
+        QCOMPARE(int(ticks.count()), seen);
     }
 
     // Copies sample images into folder()/sub under the given names.
