@@ -42,12 +42,17 @@ TEST(StopSignal, FilesInHandFinishAndTheRestAreLeft) {
         run.signal(c.signal);
         EXPECT_EQ(run.finish(), c.status) << run.output();
         EXPECT_NE(run.output().find("stopped early by a signal"), std::string::npos) << run.output();
-        // Every output there is complete: the bytes of an uninterrupted run.
+        // No temporary file is left, and every output there is complete:
+        // the bytes of an uninterrupted run.
+        for (const std::string& temporary : clitest::temporaryFiles(dir / "out"))
+            ADD_FAILURE() << "left behind: " << temporary << "\n" << run.output();
         const auto outputs = clitest::folderBytes(dir / "out");
         EXPECT_GE(outputs.size(), 1u);
         EXPECT_LT(outputs.size(), 16u);
-        for (const auto& [name, bytes] : outputs) EXPECT_TRUE(reference.at(name) == bytes) << name;
-        EXPECT_TRUE(clitest::temporaryFiles(dir / "out").empty());
+        for (const auto& [name, bytes] : outputs) {
+            const auto same = reference.find(name);
+            EXPECT_TRUE(same != reference.end() && same->second == bytes) << name;
+        }
         EXPECT_EQ(clitest::folderBytes(dir / "in").size(), 16u);
     }
 }
