@@ -12,7 +12,7 @@ packages=(
   # desktop application
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
   # tests
-  googletest libgtest-dev
+  googletest libgtest-dev stress-ng
   # independent decoders and encoders used by tests, fixtures and benchmarks
   imagemagick libtiff-tools libjpeg-turbo-progs libopenjp2-tools giflib-tools
   python3 python3-pil python3-numpy pngcheck liblcms2-utils
