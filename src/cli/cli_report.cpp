@@ -128,10 +128,14 @@ void CliReport::printSummary(const RunTotals& counts, const std::string& ending)
     summaryPrinted_ = true;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     if (style_ == ReportStyle::Json) {
+        // Counts that most runs never have appear only when they are not zero.
+        std::string rare;
+        if (counts.alreadyInPlace) rare += ",\"alreadyInPlace\":" + std::to_string(counts.alreadyInPlace);
+        if (counts.knownFailures) rare += ",\"knownFailures\":" + std::to_string(counts.knownFailures);
         std::fprintf(out_,
                      "{\"summary\":true,\"files\":%zu,\"written\":%zu,\"skipped\":%zu,\"failed\":%zu,"
-                     "\"alreadyProcessed\":%zu,\"bytesIn\":%lld,\"bytesOut\":%lld,\"seconds\":%.2f,\"ending\":%s}\n",
-                     counts.files, counts.written, counts.skipped, counts.failed, counts.alreadyProcessed,
+                     "\"alreadyProcessed\":%zu%s,\"bytesIn\":%lld,\"bytesOut\":%lld,\"seconds\":%.2f,\"ending\":%s}\n",
+                     counts.files, counts.written, counts.skipped, counts.failed, counts.alreadyProcessed, rare.c_str(),
                      static_cast<long long>(counts.bytesIn), static_cast<long long>(counts.bytesOut), seconds,
                      jsonString(ending).c_str());
         std::fflush(out_);
@@ -140,8 +144,12 @@ void CliReport::printSummary(const RunTotals& counts, const std::string& ending)
     if (style_ == ReportStyle::Quiet) return;
     std::string extra;
     if (counts.failed) extra += ", " + std::to_string(counts.failed) + " failed";
-    if (counts.alreadyProcessed)
-        extra += ", " + std::to_string(counts.alreadyProcessed) + " left out as already processed";
+    if (const size_t processed = counts.alreadyProcessed - counts.alreadyInPlace)
+        extra += ", " + std::to_string(processed) + " left out as already processed";
+    if (counts.alreadyInPlace)
+        extra += ", " + std::to_string(counts.alreadyInPlace) + " left out as already converted in place";
+    if (counts.knownFailures)
+        extra += ", " + std::to_string(counts.knownFailures) + (counts.knownFailures == 1 ? " known failure" : " known failures");
     std::fprintf(out_, "%zu file(s) found, %zu written, %zu skipped%s; %lld bytes in, %lld bytes out; %.2f s%s\n",
                  counts.files, counts.written, counts.skipped, extra.c_str(), static_cast<long long>(counts.bytesIn),
                  static_cast<long long>(counts.bytesOut), seconds, ending == "done" ? "" : ("; " + ending).c_str());

@@ -25,7 +25,7 @@ size_t removeOwnTemporaryFiles() {
         const size_t slash = path.find_last_of('/');
         if (path[0] != '/' || slash == std::string::npos) continue;
         const std::optional<TempFileOwner> owner = tempFileOwner(path.substr(slash + 1));
-        if (owner && !owner->host.empty() && owner->pid == ::getpid() && ::unlink(path.c_str()) == 0) ++removed;
+        if (owner && owner->pid == ::getpid() && owner->host == temporaryFileHost() && ::unlink(path.c_str()) == 0) ++removed;
     }
     ::closedir(dir);
     return removed;

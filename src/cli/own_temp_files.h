@@ -6,7 +6,7 @@
 
 namespace pix {
 
-// Removes the temporary output files (".pixmarsh-HOST-PID-N.tmp") that this
+// Removes the temporary output files (see temporaryFileName) that this
 // process holds open; returns how many went.
 size_t removeOwnTemporaryFiles();
 

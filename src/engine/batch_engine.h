@@ -39,7 +39,9 @@ struct RunOptions {
     int defaultSettleSeconds = 0;   // when the profile has no settleseconds line
     bool keepGoing = false;         // as the profile's keepgoing flag
     bool processOnce = false;       // as the profile's processonce flag
-    std::string processedRecord;    // where process-once keeps its record; "" keeps none
+    // The processed-files record: with process-once every file, without it the
+    // outputs written over their own input; "" keeps none.
+    std::string processedRecord;
     uint64_t memoryLimitMiB = 0;    // the run's memory budget; 0: the profile's memorylimit, else the default
 };
 

@@ -176,6 +176,33 @@ unsigned workerCount(unsigned asked, size_t files) {
     return unsigned(std::max<size_t>(1, std::min<size_t>(n, files)));
 }
 
+// True when some file's output would be written over the file itself.
+bool writesInPlace(const std::vector<std::string>& files, const std::vector<Plan>& plans) {
+    for (size_t i = 0; i < files.size(); ++i)
+        if (sameFile(files[i], plans[i].output)) return true;
+    return false;
+}
+
+// Leaves out the files the record knows unchanged, counting them by why.
+void leaveOutRecorded(const ProcessedRecord& record, std::vector<std::string>& files, std::vector<Plan>& plans,
+                      RunTotals& counts) {
+    size_t kept = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const Known known = record.lookUp(files[i]);
+        if (known == Known::Processed || known == Known::InPlace) ++counts.alreadyProcessed;
+        if (known == Known::InPlace) ++counts.alreadyInPlace;
+        if (known == Known::Failed) ++counts.knownFailures;
+        if (known != Known::No) continue;
+        if (kept != i) {
+            files[kept] = std::move(files[i]);
+            plans[kept] = std::move(plans[i]);
+        }
+        ++kept;
+    }
+    files.resize(kept);
+    plans.resize(kept);
+}
+
 int settleSeconds(const EngineProfile& p, int fallback) {
     if (!p.isSet(Key::SettleSeconds)) return fallback;
     return std::max(0, p.number(Key::SettleSeconds, "0"));
@@ -190,22 +217,27 @@ RunResult BatchEngine::runBatch(BatchObserver* observer) {
     RoadRules rules;
     rules.settleNs = int64_t(settleSeconds(p, options_.defaultSettleSeconds)) * 1000000000;
 
-    std::unique_ptr<ProcessedRecord> record;
-    size_t alreadyProcessed = 0;
     std::vector<std::string> files = jobFiles_;
-    if (once && !options_.processedRecord.empty()) {
-        std::string text;
-        for (const std::string& line : p.lines()) text += line + "\n";
-        record = std::make_unique<ProcessedRecord>(options_.processedRecord, stableHash(text));
-        std::erase_if(files, [&](const std::string& f) { return record->isDone(f) && ++alreadyProcessed; });
+    std::vector<Plan> plans;
+    plans.reserve(files.size());
+    for (const std::string& f : files) plans.push_back(planFile(p, f));
+    // The record is opened (or the run stops on it) before any file is touched.
+    std::unique_ptr<ProcessedRecord> record;
+    RunTotals leftOut;
+    if (!options_.processedRecord.empty() && (once || writesInPlace(files, plans))) {
+        record = std::make_unique<ProcessedRecord>(options_.processedRecord, p,
+                                                   once ? RecordScope::Everything : RecordScope::InPlaceOnly,
+                                                   files.size());
+        leaveOutRecorded(*record, files, plans, leftOut);
     }
     rules.record = record.get();
+    if (p.isSet(Key::DeleteOriginal)) judgeCollisions(plans, files);
 
     const unsigned n = workerCount(options_.jobs, files.size());
     const int64_t limitMiB = options_.memoryLimitMiB ? int64_t(options_.memoryLimitMiB) : p.number(Key::MemoryLimit, "0");
     const uint64_t memoryLimit = limitMiB > 0 ? uint64_t(limitMiB) * kMiB : defaultMemoryLimit();
     const bool secondRaster = !p.valueOf(Key::ResizeMethod, "").empty() || !p.valueOf(Key::Orientation, "").empty();
-    Run run(*this, files, planRun(p, files), keepGoing, rules, n, memoryLimit, secondRaster);
+    Run run(*this, files, std::move(plans), keepGoing, rules, n, memoryLimit, secondRaster);
     std::vector<Worker> workers(n - 1);
     std::vector<std::thread> threads;
     RunResult result;
@@ -218,7 +250,9 @@ RunResult BatchEngine::runBatch(BatchObserver* observer) {
             if (t.joinable()) t.join();
         throw;
     }
-    result.totals.alreadyProcessed = alreadyProcessed;
+    result.totals.alreadyProcessed = leftOut.alreadyProcessed;
+    result.totals.alreadyInPlace = leftOut.alreadyInPlace;
+    result.totals.knownFailures = leftOut.knownFailures;
     return result;
 }
 

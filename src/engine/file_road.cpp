@@ -33,6 +33,7 @@ struct Road {
     const bool deleteInput = profile.isSet(Key::DeleteOriginal);
     FileStamp before;  // the input as it was found: the one look at it up front
     CommitCheck check;
+    bool read = false;  // the input was read: a later failure is not the input's own
 };
 
 // Why a file is not read at all ("" when it may be).
@@ -101,6 +102,16 @@ void deleteInput(const Road& r) {
     if (!cause.empty()) r.out.warnings.push_back("could not delete the input: " + cause);
 }
 
+// Remembers an input that could not be read, unless it changed meanwhile; a
+// record that cannot take the line only means the file is tried again.
+void rememberFailure(ProcessedRecord& record, const std::string& path, const FileStamp& before) {
+    if (before.kind != FileKind::Regular || fileStamp(path) != before) return;
+    try {
+        record.addFailed(path, before);
+    } catch (const std::exception&) {
+    }
+}
+
 void skip(FileOutcome& out, const std::string& reason) {
     out.status = FileStatus::Skipped;
     out.message = reason;
@@ -109,8 +120,10 @@ void skip(FileOutcome& out, const std::string& reason) {
 void produce(Road& r) {
     FileOutcome& out = r.out;
     r.before = fileStamp(r.path);
+    if (r.rules.record) r.rules.record->check();
     if (const std::string why = reasonNotToRead(r); !why.empty()) return skip(out, why);
     if (!r.engine.processImage(r.worker, r.path)) return skip(out, r.worker.skipReason);
+    r.read = true;
     if (r.worker.image.dataEndedEarly)
         return skip(out, "damaged: its data end early (a broken file, or one still being copied); input kept");
     r.check = r.gate.commitCheck(r.index, r.path, r.before);
@@ -137,9 +150,11 @@ void produce(Road& r) {
     out.status = FileStatus::Written;
     out.road = road;
     out.outputBytes = written.size;
-    if (r.rules.record) {
-        r.rules.record->add(output);
-        if (!outputIsInput) r.rules.record->add(r.path);
+    if (r.rules.record && outputIsInput) {
+        r.rules.record->addInPlace(output);
+    } else if (r.rules.record) {
+        r.rules.record->addProcessed(output);
+        r.rules.record->addProcessed(r.path);
     }
     if (r.deleteInput && !outputIsInput) deleteInput(r);
 }
@@ -156,8 +171,8 @@ FileOutcome takeFileRoad(BatchEngine& engine, Worker& worker, size_t index, cons
         out.status = status;
         out.message = message;
     };
+    Road road(engine, worker, index, path, plan, rules, gate, out);
     try {
-        Road road(engine, worker, index, path, plan, rules, gate, out);
         produce(road);
     } catch (const Abandoned& a) {
         endWith(FileStatus::Skipped, a.reason);
@@ -165,6 +180,7 @@ FileOutcome takeFileRoad(BatchEngine& engine, Worker& worker, size_t index, cons
         endWith(FileStatus::Failed, path + ": not enough memory to process the image");
     } catch (const std::exception& e) {
         endWith(FileStatus::Failed, e.what());
+        if (rules.record && !road.read) rememberFailure(*rules.record, path, road.before);
     } catch (...) {
         endWith(FileStatus::Failed, "unknown error");
     }

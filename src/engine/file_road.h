@@ -1,7 +1,7 @@
 #pragma once
 // The road of one file of a run: the checks that keep a user's file safe,
 // the pipeline, the copy to moveoriginalto, one of three write roads, the
-// date, the process-once record and the deletion of the input.
+// date, the processed-files record and the deletion of the input.
 #include <cstdint>
 #include <string>
 
@@ -34,7 +34,7 @@ struct Abandoned {
 
 struct RoadRules {
     int64_t settleNs = 0;               // how long an input must rest before it is read
-    ProcessedRecord* record = nullptr;  // process-once's record; nullptr keeps none
+    ProcessedRecord* record = nullptr;  // the processed-files record; nullptr keeps none
 };
 
 // Takes job file `index` down its road on a worker. A failure is the

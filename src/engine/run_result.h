@@ -32,7 +32,9 @@ struct FileOutcome {
 struct RunTotals {
     size_t files = 0;  // job files handed to the workers
     size_t written = 0, skipped = 0, failed = 0, notTried = 0;
-    size_t alreadyProcessed = 0;  // left out by process-once before the run
+    size_t alreadyProcessed = 0;  // left out by the processed-files record before the run
+    size_t alreadyInPlace = 0;    // of those, outputs written over their own input
+    size_t knownFailures = 0;     // left out: failed before and unchanged since
     int64_t bytesIn = 0, bytesOut = 0;  // of the files written
 };
 

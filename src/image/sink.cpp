@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,22 +25,24 @@ void MemorySink::write(const void* data, size_t n) {
 
 namespace {
 constexpr size_t kBufferSize = 1 << 16;
-constexpr const char* kTempPrefix = ".pixmarsh-";
-constexpr const char* kTempSuffix = ".tmp";
+constexpr std::string_view kTempPrefix = ".pixmarsh-";
+constexpr std::string_view kTempSuffix = "~pxw.tmp";
 
-std::string hostName() {
-    char buf[256] = {};
-    if (::gethostname(buf, sizeof buf - 1) != 0) return "localhost";
-    std::string host(buf);
-    for (char& c : host)
-        if (c == '/') c = '_';
-    return host;
+uint64_t randomToken() {
+    uint64_t token = 0;
+    if (::getrandom(&token, sizeof token, 0) == ssize_t(sizeof token)) return token;
+    // No entropy call: the clock and the address of a local still differ between tries.
+    return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^ uint64_t(uintptr_t(&token));
 }
 
-// True when name is a temporary file of this host whose process has ended.
-bool isOrphan(const std::string& name, const std::string& host) {
+// True when the entry is a temporary file this user's process of this host
+// wrote and that process has ended.
+bool isOrphan(int folder, const char* name, const std::string& host) {
     const std::optional<TempFileOwner> owner = tempFileOwner(name);
-    if (!owner || (owner->host.empty() ? host : owner->host) != host) return false;
+    if (!owner || owner->host != host) return false;
+    struct stat st {};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
     return ::kill(owner->pid, 0) != 0 && errno == ESRCH;
 }
 
@@ -52,34 +56,48 @@ void syncFolderOf(const std::string& path) {
 }
 }  // namespace
 
+std::string temporaryFileHost() {
+    char buf[256] = {};
+    if (::gethostname(buf, sizeof buf - 1) != 0 || !buf[0]) return "localhost";
+    std::string host(buf);
+    for (char& c : host)
+        if (c == '/' || c == '~') c = '_';
+    return host;
+}
+
+std::string temporaryFileName(const TempFileOwner& owner) {
+    char token[17];
+    std::snprintf(token, sizeof token, "%016llx", static_cast<unsigned long long>(owner.token));
+    return std::string(kTempPrefix) + owner.host + "~" + std::to_string(owner.pid) + "~" + token +
+           std::string(kTempSuffix);
+}
+
 std::optional<TempFileOwner> tempFileOwner(const std::string& name) {
-    const size_t pre = std::strlen(kTempPrefix), suf = std::strlen(kTempSuffix);
-    if (name.size() <= pre + suf || name.compare(0, pre, kTempPrefix) != 0 ||
-        name.compare(name.size() - suf, suf, kTempSuffix) != 0)
+    const std::string_view n = name;
+    if (n.size() <= kTempPrefix.size() + kTempSuffix.size() || !n.starts_with(kTempPrefix) || !n.ends_with(kTempSuffix))
         return std::nullopt;
-    // HOST-PID-N, or PID-N as older runs named them; the host may hold "-".
-    const std::string body = name.substr(pre, name.size() - pre - suf);
-    const size_t lastDash = body.rfind('-');
-    if (lastDash == std::string::npos || lastDash == 0) return std::nullopt;
-    const size_t pidDash = body.rfind('-', lastDash - 1);
-    const std::string pidText = pidDash == std::string::npos ? body.substr(0, lastDash)
-                                                              : body.substr(pidDash + 1, lastDash - pidDash - 1);
-    if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos)
+    // HOST~PID~TOKEN; the host holds no "~".
+    const std::string_view body = n.substr(kTempPrefix.size(), n.size() - kTempPrefix.size() - kTempSuffix.size());
+    const size_t first = body.find('~'), second = body.find('~', first == std::string_view::npos ? first : first + 1);
+    if (first == 0 || first == std::string_view::npos || second == std::string_view::npos) return std::nullopt;
+    const std::string_view pidText = body.substr(first + 1, second - first - 1);
+    const std::string_view tokenText = body.substr(second + 1);
+    if (pidText.empty() || pidText.size() > 9 || pidText[0] == '0' ||
+        pidText.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
-    const pid_t pid = pid_t(std::stol(pidText));
-    if (pid <= 0) return std::nullopt;
-    return TempFileOwner{pidDash == std::string::npos ? std::string() : body.substr(0, pidDash), pid};
+    if (tokenText.size() != 16 || tokenText.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+        return std::nullopt;
+    return TempFileOwner{std::string(body.substr(0, first)), pid_t(std::stol(std::string(pidText))),
+                         std::stoull(std::string(tokenText), nullptr, 16)};
 }
 
 size_t removeOrphanedTempFiles(const std::string& folder) {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return 0;
-    const std::string host = hostName();
-    std::string base = folder;
-    if (!base.empty() && base.back() != '/') base += '/';
+    const std::string host = temporaryFileHost();
     size_t removed = 0;
     while (const dirent* e = ::readdir(dir))
-        if (isOrphan(e->d_name, host) && ::unlink((base + e->d_name).c_str()) == 0) ++removed;
+        if (isOrphan(::dirfd(dir), e->d_name, host) && ::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
     ::closedir(dir);
     return removed;
 }
@@ -88,10 +106,10 @@ FileSink::FileSink(const std::string& path) : path_(path) {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     // The temporary name carries no image extension, so a scan never takes it for an input.
-    uint64_t stamp = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    for (int attempt = 0; attempt < 100; ++attempt, ++stamp) {
-        tempPath_ = folder + kTempPrefix + hostName() + "-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) +
-                    kTempSuffix;
+    TempFileOwner owner{temporaryFileHost(), ::getpid(), 0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        owner.token = randomToken();
+        tempPath_ = folder + temporaryFileName(owner);
         fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0 || errno != EEXIST) break;
     }

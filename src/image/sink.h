@@ -48,18 +48,24 @@ private:
 // it throws to abandon the file (the target is then left as it was).
 using CommitCheck = std::function<void()>;
 
-// The temporary files of this process are named ".pixmarsh-HOST-PID-N.tmp".
-// Removes those in folder left by a process of this host that has ended (a
-// killed run); returns how many went.
-size_t removeOrphanedTempFiles(const std::string& folder);
-
-// Who wrote a temporary file, read from its name; nothing for other names.
-// The host is empty for the older ".pixmarsh-PID-N.tmp".
+// Temporary files are named ".pixmarsh-HOST~PID~TOKEN~pxw.tmp": the host and
+// process that write it, a random 64-bit token in 16 hexadecimal digits and
+// a fixed ending, so that no name a user gives a file is taken for one.
 struct TempFileOwner {
-    std::string host;
-    pid_t pid;
+    std::string host;  // without "/" and "~"
+    pid_t pid = 0;
+    uint64_t token = 0;
 };
+std::string temporaryFileName(const TempFileOwner& owner);
+// Who wrote a temporary file, read from its name; nothing for other names.
 std::optional<TempFileOwner> tempFileOwner(const std::string& name);
+// This machine's name as temporary file names hold it.
+std::string temporaryFileHost();
+
+// Removes the temporary files in folder that a process of this host wrote
+// and left when it ended (a killed run): only regular files of this user
+// whose name reads as one and whose process is gone. Returns how many went.
+size_t removeOrphanedTempFiles(const std::string& folder);
 
 class FileSink : public ByteSink {
 public:

@@ -1,6 +1,6 @@
 #include "scan/scan_run.h"
 
-#include "engine/processed_record.h"
+#include "engine/stable_hash.h"
 #include "profile/text.h"
 #include "scan/folder_scan.h"
 

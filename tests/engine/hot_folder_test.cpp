@@ -376,29 +376,54 @@ TEST(HotFolder, UsersTempFileIsUntouchedByFavourSize) {
 }
 
 // Temporary files left by a killed run are removed by a later run in that
-// folder; those of a live process and files that merely look alike stay.
+// folder; those of a live process, of another host, and a user's files that
+// merely look alike stay: old-style names, a folder, a link, another user's.
 TEST(HotFolder, OrphanedTemporaryFilesOfDeadProcessesGo) {
     TempDir dir;
     makeImageFile(dir / "in/p.jpg");
     fs::create_directories(dir / "out");
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
     const pid_t dead = fork();
     if (dead == 0) _exit(0);
     waitpid(dead, nullptr, 0);
-    const std::string h = host;
-    const std::string orphan = ".pixmarsh-" + h + "-" + std::to_string(dead) + "-7.tmp";
-    const std::string oldStyle = ".pixmarsh-" + std::to_string(dead) + "-8.tmp";
-    const std::string live = ".pixmarsh-" + h + "-" + std::to_string(getpid()) + "-9.tmp";
-    const std::string otherHost = ".pixmarsh-elsewhere-" + std::to_string(dead) + "-1.tmp";
-    const std::string users = ".pixmarsh-notes.tmp";
-    for (const std::string& n : {orphan, oldStyle, live, otherHost, users}) pixtest::writeFile(dir / ("out/" + n), n);
+    const std::string host = temporaryFileHost();
+    auto named = [](const std::string& h, pid_t pid, uint64_t token) {
+        return temporaryFileName(TempFileOwner{h, pid, token});
+    };
+    const std::string orphan = named(host, dead, 0x0123456789abcdefull);
+    const std::string live = named(host, getpid(), 9);
+    const std::string otherHost = named("elsewhere", dead, 1);
+    const std::string folder = named(host, dead, 2), link = named(host, dead, 3), foreign = named(host, dead, 4);
+    const std::vector<std::string> users = {".pixmarsh-" + std::to_string(dead) + "-456.tmp",
+                                            ".pixmarsh-" + host + "-" + std::to_string(dead) + "-7.tmp",
+                                            ".pixmarsh-notes.tmp", orphan + ".bak", orphan.substr(0, orphan.size() - 8)};
+    for (const std::string& n : users) pixtest::writeFile(dir / ("out/" + n), n);
+    for (const std::string& n : {orphan, live, otherHost, foreign}) pixtest::writeFile(dir / ("out/" + n), n);
+    ASSERT_EQ(chown((dir / ("out/" + foreign)).c_str(), geteuid() + 1000, getegid()), 0);
+    fs::create_directory(dir / ("out/" + folder));
+    fs::create_symlink(dir / "in/p.jpg", dir / ("out/" + link));
     Log log;
     EXPECT_EQ(runBatchOn({"grayscale", "savein=" + (dir / "out/")}, {dir / "in/p.jpg"}, log), "");
-    std::vector<std::string> expected = {live, otherHost, users, "p.jpg"};
+    std::vector<std::string> expected = users;
+    expected.insert(expected.end(), {live, otherHost, folder, link, foreign, "p.jpg"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(namesIn(dir / "out"), expected);
+    for (const std::string& n : users) EXPECT_EQ(pixtest::readText(dir / ("out/" + n)), n);
     EXPECT_EQ(pixtest::readText(dir / ("out/" + live)), live);
+}
+
+// The one reader of temporary names reads back what the writer wrote, and
+// nothing a user would name a file.
+TEST(HotFolder, TemporaryNamesReadBack) {
+    const TempFileOwner owner{"host-1.example", 4321, 0xfedcba9876543210ull};
+    const std::optional<TempFileOwner> back = tempFileOwner(temporaryFileName(owner));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->host, owner.host);
+    EXPECT_EQ(back->pid, owner.pid);
+    EXPECT_EQ(back->token, owner.token);
+    for (const char* name : {".pixmarsh-123-456.tmp", ".pixmarsh-host-123-456.tmp", ".pixmarsh-~1~0123456789abcdef~pxw.tmp",
+                             ".pixmarsh-h~0~0123456789abcdef~pxw.tmp", ".pixmarsh-h~1~0123456789ABCDEF~pxw.tmp",
+                             ".pixmarsh-h~1~0123456789abcde~pxw.tmp", ".pixmarsh-h~1~~0123456789abcdef~pxw.tmp"})
+        EXPECT_FALSE(tempFileOwner(name).has_value()) << name;
 }
 
 namespace {

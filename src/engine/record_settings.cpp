@@ -1,0 +1,37 @@
+#include "engine/record_settings.h"
+
+#include <algorithm>
+
+namespace pix {
+
+namespace {
+
+constexpr Key kNeutral[] = {Key::Interval,  Key::SettleSeconds, Key::KeepGoing,  Key::ProcessOnce,
+                            Key::Recursive, Key::SearchFor,     Key::MemoryLimit};
+
+// Stands for "no line answers": a value can never hold it, since lines are text.
+constexpr char kAbsent[] = "\x01";
+
+}  // namespace
+
+std::span<const Key> recordNeutralKeys() { return kNeutral; }
+
+uint64_t outputSettingsHash(const EngineProfile& profile) {
+    std::string text;
+    for (const KeySpec& spec : profileKeys()) {
+        if (std::find(std::begin(kNeutral), std::end(kNeutral), spec.key) != std::end(kNeutral)) continue;
+        text += spec.name;
+        text += '\0';
+        text += profile.valueOf(spec.name, kAbsent);
+        text += '\n';
+    }
+    return stableHash(text);
+}
+
+uint64_t profileTextHash(const EngineProfile& profile) {
+    std::string text;
+    for (const std::string& line : profile.lines()) text += line + "\n";
+    return stableHash(text);
+}
+
+}  // namespace pix
