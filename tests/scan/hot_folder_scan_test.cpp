@@ -166,3 +166,105 @@ TEST(HotFolderScan, ProcessOnceTakesAChangedFileAgain) {
     setFileDate(dir / "hot/c.jpg", 1000000000);
     EXPECT_EQ(scanRun(dir, profile, false).written, 1u);
 }
+
+namespace {
+
+double meanLevel(const std::string& path) {
+    const pixtest::Rgb8 img = pixtest::decodeWithMagick(path);
+    double sum = 0;
+    for (uint8_t v : img.rgb) sum += v;
+    return sum / double(img.rgb.size());
+}
+
+}  // namespace
+
+// Without process-once an output written over its own input is still
+// recorded, so the timer's next runs leave it out instead of brightening it
+// again; a file changed since is converted again. A profile that writes
+// elsewhere keeps no record and converts every time, as before.
+TEST(HotFolderScan, InPlaceOutputIsConvertedOnceWithoutProcessOnce) {
+    TempDir dir;
+    makeJpeg(dir / "hot/b.jpg", 64, 48);
+    const std::string profile = "directory=\"" + (dir / "hot") + "\"\r\nbrightness=\"20\"\r\n";
+    const double original = meanLevel(dir / "hot/b.jpg");
+    EXPECT_EQ(scanRun(dir, profile, false).written, 1u);
+    const Bytes once = pixtest::readFile(dir / "hot/b.jpg");
+    const double brighter = meanLevel(dir / "hot/b.jpg");
+    EXPECT_GT(brighter, original + 10);
+    for (int run = 1; run < 3; ++run) {
+        const RunTotals counts = scanRun(dir, profile, false);
+        EXPECT_EQ(counts.written, 0u) << "run " << run;
+        EXPECT_EQ(counts.alreadyInPlace, 1u) << "run " << run;
+        EXPECT_EQ(counts.alreadyProcessed, 1u) << "run " << run;
+        EXPECT_EQ(pixtest::readFile(dir / "hot/b.jpg"), once) << "run " << run;
+    }
+    makeJpeg(dir / "hot/b.jpg", 64, 48);
+    EXPECT_EQ(scanRun(dir, profile, false).written, 1u);
+    EXPECT_NEAR(meanLevel(dir / "hot/b.jpg"), brighter, 1.0);
+
+    TempDir other;
+    makeJpeg(other / "hot/c.jpg");
+    const std::string elsewhere = "directory=\"" + (other / "hot") + "\"\r\nsavein=\"" + (other / "out/") + "\"\r\n";
+    EXPECT_EQ(scanRun(other, elsewhere, false).written, 1u);
+    EXPECT_EQ(scanRun(other, elsewhere, false).written, 1u);
+    EXPECT_FALSE(fs::exists(other / "state"));
+}
+
+// Editing when or which files a run takes keeps the record; editing how an
+// output is made starts it afresh.
+TEST(HotFolderScan, OnlyOutputEditsStartTheRecordAfresh) {
+    const struct {
+        const char* added;
+        bool leftOut;
+    } cases[] = {
+        {"interval=\"5\"\r\n", true},  {"settleseconds=\"0\"\r\n", true}, {"keepgoing\r\n", true},
+        {"; a note\r\n", true},        {"quality=\"60\"\r\n", false},     {"grayscale\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.added);
+        TempDir dir;
+        makeJpeg(dir / "hot/a.jpg");
+        const std::string profile =
+            "directory=\"" + (dir / "hot") + "\"\r\nsavein=\"" + (dir / "out/") + "\"\r\nprocessonce\r\ninterval=\"1\"\r\n";
+        EXPECT_EQ(scanRun(dir, profile, false).written, 1u);
+        const RunTotals counts = scanRun(dir, profile + c.added, false);
+        EXPECT_EQ(counts.alreadyProcessed, c.leftOut ? 1u : 0u);
+        EXPECT_EQ(counts.written, c.leftOut ? 0u : 1u);
+    }
+}
+
+// A file that failed to read is not tried and reported again by every
+// process-once run: it is counted as a known failure until it changes.
+TEST(HotFolderScan, KnownFailureIsNotRetriedUntilItChanges) {
+    TempDir dir;
+    makeJpeg(dir / "hot/good.jpg");
+    pixtest::writeFile(dir / "hot/broken.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 'x'});
+    const std::string profile = "directory=\"" + (dir / "hot") + "\"\r\nsavein=\"" + (dir / "out/") +
+                                "\"\r\nprocessonce\r\nkeepgoing\r\n";
+    pixtest::writeFile(dir / "default.ini", profile);
+    auto run = [&] {
+        BatchEngine engine;
+        engine.options().processedRecord = dir / "state/processed.txt";
+        return scanAndRun(engine, dir / "default.ini", dir.path(), false);
+    };
+    auto failed = [](const RunResult& r) {
+        std::vector<std::string> out;
+        for (const FileOutcome& f : r.files)
+            if (f.status == FileStatus::Failed) out.push_back(f.input);
+        return out;
+    };
+    EXPECT_EQ(failed(run()), std::vector<std::string>{dir / "hot/broken.jpg"});
+    for (int again = 0; again < 2; ++again) {
+        const RunResult r = run();
+        EXPECT_TRUE(failed(r).empty());
+        EXPECT_EQ(r.totals.knownFailures, 1u);
+        EXPECT_EQ(r.totals.alreadyProcessed, 1u);  // good.jpg
+    }
+    // Changed (still broken): tried and reported again.
+    pixtest::writeFile(dir / "hot/broken.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 'y', 'z'});
+    EXPECT_EQ(failed(run()).size(), 1u);
+    // Mended: converted.
+    makeJpeg(dir / "hot/broken.jpg");
+    EXPECT_EQ(run().totals.written, 1u);
+    EXPECT_TRUE(fs::exists(dir / "out/broken.jpg"));
+}
