@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace pix {
@@ -7,13 +8,14 @@ namespace pix {
 const char* const kCliUsage =
     "Usage: pixmarsh-cli run   [OPTIONS]   convert the images found once\n"
     "       pixmarsh-cli watch [OPTIONS]   convert, then again every `interval` minutes until\n"
-    "                                      interrupted (SIGINT or SIGTERM)\n"
+    "                                      interrupted (SIGINT or SIGTERM); files that arrive\n"
+    "                                      between are converted once they rest\n"
     "       pixmarsh-cli --help | --version\n"
     "\n"
     "Options:\n"
     "  --profile FILE, --profile=FILE  the profile to run (default: default.ini beside this\n"
     "                      program, else ~/.config/pixmarsh/default.ini); a FILE that cannot\n"
-    "                      be read is an error\n"
+    "                      be read is an error. watch takes several, one hot folder each\n"
     "  --jobs N            convert on N workers (default: one per CPU); outputs and the\n"
     "                      order of the report do not depend on N\n"
     "  --keep-going        a file that fails is reported and left as it is, and the run goes\n"
@@ -43,6 +45,9 @@ const char* const kCliUsage =
     "error. A file that is still changing (see the profile's settleseconds; watch waits 5\n"
     "seconds when it is absent, run 0) is left for a later run. watch prints a timestamped\n"
     "line before and after each run; its interval must be a whole number from 1 to 86400.\n"
+    "Between its runs watch converts each file written or moved into the folder once it\n"
+    "has rested, in a small run of just the files that arrived (the profile's instant=false\n"
+    "leaves only the runs every interval).\n"
     "A run stopped by SIGINT or SIGTERM finishes or abandons the files in hand, leaves no\n"
     "partial output and says in its summary that it stopped early.\n"
     "\n"
@@ -109,7 +114,16 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions& o, std::s
                 problem = "--profile needs a file name";
                 return false;
             }
-            o.profile = value;
+            if (!o.profiles.empty() && o.command != CliCommand::Watch) {
+                problem = "run takes one --profile (watch serves several)";
+                return false;
+            }
+            if (std::find(o.profiles.begin(), o.profiles.end(), value) != o.profiles.end()) {
+                problem = "the profile " + value + " is given twice";
+                return false;
+            }
+            if (o.profiles.empty()) o.profile = value;
+            o.profiles.push_back(value);
         } else if (name == "--jobs") {
             uint32_t n = 0;
             if (!takeValue()) return false;

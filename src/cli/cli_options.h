@@ -12,7 +12,8 @@ enum class CliCommand { Run, Watch, Help, Version };
 
 struct CliOptions {
     CliCommand command = CliCommand::Run;
-    std::string profile;    // empty: the default profile
+    std::string profile;    // empty: the default profile; else the first of profiles
+    std::vector<std::string> profiles;  // every --profile given (watch serves several)
     unsigned jobs = 0;      // 0: one worker per online CPU
     bool keepGoing = false;
     bool once = false;

@@ -1,5 +1,6 @@
 // pixmarsh-cli: the headless front end. "run" is one scan-and-run, "watch"
-// repeats it every `interval` minutes until SIGINT or SIGTERM.
+// repeats it every `interval` minutes, and converts arriving files between,
+// until SIGINT or SIGTERM.
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +30,7 @@
 #include "profile/profile_file.h"
 #include "profile/text.h"
 #include "scan/scan_run.h"
+#include "cli/watch_loop.h"
 #include "engine/user_folders.h"
 
 namespace {
@@ -143,8 +145,10 @@ int reportEnd(pix::CliReport& report, const pix::RunResult& result) {
     return 0;
 }
 
-// One scan-and-run; returns the exit status.
-int runOnce(const pix::CliOptions& opt, pix::BatchEngine& engine, const std::vector<std::string>* files) {
+// One scan-and-run of profile; returns the exit status and, when kept is
+// given, the run's result.
+int runOnce(const pix::CliOptions& opt, const std::string& profile, pix::BatchEngine& engine,
+            const std::vector<std::string>* files, pix::RunResult* kept = nullptr) {
     pix::CliReport report(opt.style, [] { return stopSignal != 0; });
     pix::RunOptions& run = engine.options();
     run.jobs = opt.jobs;
@@ -154,7 +158,7 @@ int runOnce(const pix::CliOptions& opt, pix::BatchEngine& engine, const std::vec
     run.defaultSettleSeconds = pix::defaultSettleSeconds(opt.command == pix::CliCommand::Watch
                                                              ? pix::RunStart::Unattended
                                                              : pix::RunStart::OnDemand);
-    run.processedRecord = pix::processedRecordPath(pix::userStateFolder(), opt.profile);
+    run.processedRecord = pix::processedRecordPath(pix::userStateFolder(), profile);
     pix::JobSource source;
     source.files = files;
     source.shard = opt.shard;
@@ -162,22 +166,16 @@ int runOnce(const pix::CliOptions& opt, pix::BatchEngine& engine, const std::vec
     StopWatchdog watchdog(report);
     pix::RunResult result;
     try {
-        const bool recursive = recursiveFlag(opt.profile);
-        result = pix::scanAndRun(engine, opt.profile, pix::executableFolder(), recursive, &report, source);
+        const bool recursive = recursiveFlag(profile);
+        result = pix::scanAndRun(engine, profile, pix::executableFolder(), recursive, &report, source);
     } catch (const std::exception& e) {
         // What kept the run from starting: no file was tried.
         report.printError(e.what());
         report.printSummary({}, stopSignal ? kStoppedBySignal : "ended by an error");
         return stopSignal ? signalStatus() : 1;
     }
+    if (kept) *kept = result;
     return reportEnd(report, result);
-}
-
-void sleepUntilNextRun(long seconds) {
-    for (long waited = 0; waited < seconds * 5 && !stopSignal; ++waited) {
-        struct timespec t = {0, 200000000};
-        nanosleep(&t, nullptr);
-    }
 }
 
 std::string timestamp() {
@@ -219,12 +217,16 @@ int main(int argc, char** argv) {
     }
     if (opt.profile.empty()) {
         opt.profile = pix::defaultProfilePath(pix::executableFolder());
-    } else if (::access(opt.profile.c_str(), R_OK) != 0 || pix::fileKind(opt.profile) != pix::FileKind::Regular) {
-        // An explicit profile must exist: running another folder with default
-        // settings instead would surprise any script.
-        std::fprintf(stderr, "pixmarsh-cli: cannot read the profile %s: %s\n", opt.profile.c_str(),
-                     pix::fileKind(opt.profile) == pix::FileKind::Folder ? "it is a folder" : std::strerror(errno));
-        return 2;
+        opt.profiles = {opt.profile};
+    }
+    for (const std::string& profile : opt.profiles) {
+        if (::access(profile.c_str(), R_OK) != 0 || pix::fileKind(profile) != pix::FileKind::Regular) {
+            // An explicit profile must exist: running another folder with default
+            // settings instead would surprise any script.
+            std::fprintf(stderr, "pixmarsh-cli: cannot read the profile %s: %s\n", profile.c_str(),
+                         pix::fileKind(profile) == pix::FileKind::Folder ? "it is a folder" : std::strerror(errno));
+            return 2;
+        }
     }
     std::vector<std::string> files;
     if (!opt.filesFrom.empty() && !readFileList(opt.filesFrom, opt.nulSeparated, files, problem)) {
@@ -235,28 +237,28 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
     // A file-size limit then shows as a failed write, which the run reports.
     std::signal(SIGXFSZ, SIG_IGN);
-    pix::BatchEngine engine;
     const std::vector<std::string>* listed = opt.filesFrom.empty() ? nullptr : &files;
-    if (opt.command == pix::CliCommand::Run) return runOnce(opt, engine, listed);
+    if (opt.command == pix::CliCommand::Run) {
+        pix::BatchEngine engine;
+        return runOnce(opt, opt.profile, engine, listed);
+    }
 
     std::string why;
-    if (!intervalMinutes(opt.profile, why)) {
-        std::fprintf(stderr, "pixmarsh-cli: %s\n", why.c_str());
-        return 2;
+    for (const std::string& profile : opt.profiles) {
+        if (!intervalMinutes(profile, why)) {
+            std::fprintf(stderr, "pixmarsh-cli: %s\n", why.c_str());
+            return 2;
+        }
     }
-    int minutes = 60;
-    while (!stopSignal) {
-        watchLine(opt.style, "run starts", "");
-        const int status = runOnce(opt, engine, listed);
-        if (stopSignal) return status == 0 ? 0 : status;
-        if (const std::optional<int> m = intervalMinutes(opt.profile, why))
-            minutes = *m;
-        else
-            std::fprintf(stderr, "warning: %s; the interval stays %d minute(s)\n", why.c_str(), minutes);
-        watchLine(opt.style, "run ended",
-                  std::string(status == 0 ? "(ok)" : "(failed)") + "; next run in " + std::to_string(minutes) +
-                      " minute(s)");
-        sleepUntilNextRun(60L * minutes);
-    }
-    return 0;
+    // One engine per profile: each keeps its own settings between runs.
+    std::vector<pix::BatchEngine> engines(opt.profiles.size());
+    pix::WatchHooks hooks;
+    hooks.run = [&](size_t i, const std::vector<std::string>* arrived, pix::RunResult& result) {
+        return runOnce(opt, opt.profiles[i], engines[i], arrived ? arrived : listed, &result);
+    };
+    hooks.interval = intervalMinutes;
+    hooks.line = [&](const std::string& event, const std::string& detail) { watchLine(opt.style, event, detail); };
+    hooks.stopped = [] { return stopSignal != 0; };
+    hooks.exeFolder = pix::executableFolder();
+    return pix::watchProfiles(opt.profiles, hooks);
 }

@@ -52,6 +52,7 @@ constexpr std::array kKeys = {
     KeySpec{Key::MaxWidth, "maxwidth"},
     KeySpec{Key::SettleSeconds, "settleseconds"},
     KeySpec{Key::MemoryLimit, "memorylimit"},
+    KeySpec{Key::Instant, "instant"},
 };
 
 constexpr bool inEnumOrder() {

@@ -52,6 +52,7 @@ enum class Key {
     MaxWidth,
     SettleSeconds,
     MemoryLimit,
+    Instant,
 };
 
 struct KeySpec {
