@@ -30,6 +30,7 @@ expect_file share/man/man1/pixmarsh-cli.1.gz
 expect_file share/bash-completion/completions/pixmarsh-cli
 expect_file share/icons/hicolor/scalable/apps/pixmarsh.svg
 expect_file lib/systemd/user/pixmarsh-watch.service
+expect_file lib/systemd/user/pixmarsh-watch@.service
 app_built=0
 if grep -q '^PIXMARSH_APP:BOOL=ON' "$build/CMakeCache.txt" && [ -x "$build/src/app/pixmarsh" ]; then
   app_built=1
@@ -71,6 +72,18 @@ if have systemd-analyze; then
     pass "systemd-analyze --user verify"
   else
     fail "systemd-analyze --user verify: $out"
+  fi
+  # The template unit, verified as an instance of it.
+  instance=$work/unit/pixmarsh-watch@photos.service
+  sed "s|ExecStart=$prefix/bin/|ExecStart=$root/bin/|" "$root/lib/systemd/user/pixmarsh-watch@.service" > "$instance"
+  grep -q "^ExecStart=$root/bin/pixmarsh-cli watch --profile %E/pixmarsh/%i.ini$" "$instance" \
+    || fail "pixmarsh-watch@.service: ExecStart does not watch %E/pixmarsh/%i.ini"
+  grep -q '^ConditionPathExists=%E/pixmarsh/%i.ini$' "$instance" \
+    || fail "pixmarsh-watch@.service: no condition on its profile"
+  if out=$(XDG_RUNTIME_DIR=$work/runtime MANPATH=$root/share/man systemd-analyze --user verify "$instance" 2>&1); then
+    pass "systemd-analyze --user verify (template)"
+  else
+    fail "systemd-analyze --user verify pixmarsh-watch@photos.service: $out"
   fi
 else skip systemd-analyze; fi
 
