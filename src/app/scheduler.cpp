@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "app/app_icon.h"
 #include "app/form_dialogs.h"
@@ -35,6 +37,9 @@ Scheduler::Scheduler(const SchedulerSettings& settings, FormDialogs& dialogs)
     timer_ = new LongTimer(this);
     timer_->setObjectName("timer");
     connect(timer_, &LongTimer::tick, this, [this] { startRun(RunKind::Timer, recursiveScan && recursiveScan()); });
+    hotWake_ = new QTimer(this);
+    hotWake_->setSingleShot(true);
+    connect(hotWake_, &QTimer::timeout, this, [this] { serveArrivals(); });
 
     menu_ = std::make_unique<QMenu>();
     menu_->setObjectName("trayMenu");
@@ -77,22 +82,28 @@ void Scheduler::startTimer(int64_t periodMs) {
     timer_->setPeriod(periodMs);
     timerWanted_ = true;
     if (!running_) timer_->setEnabled(true);
+    listen();
     updateTooltip();
 }
 
 void Scheduler::stopTimer() {
     timerWanted_ = false;
     timer_->setEnabled(false);
+    listen();
     updateTooltip();
 }
 
-bool Scheduler::startRun(RunKind kind, bool recursive) {
+bool Scheduler::startRun(RunKind kind, bool recursive) { return launch(kind, recursive, {}); }
+
+bool Scheduler::launch(RunKind kind, bool recursive, std::vector<std::string> files) {
     if (running_) return false;  // runs never overlap
     running_ = true;
     stop_ = false;
-    // Every run ends with the timer on, as after Start Timer.
+    const bool arrivals = !files.empty();
+    // Every run ends with the timer on, as after Start Timer; a run of
+    // arrived files leaves the timer's period as it is.
     timerWanted_ = true;
-    timer_->setEnabled(false);
+    if (!arrivals) timer_->setEnabled(false);
     done_ = count_ = 0;
     lastFailure_.clear();
 
@@ -106,8 +117,8 @@ bool Scheduler::startRun(RunKind kind, bool recursive) {
     stopRunAction->setEnabled(true);
     updateTooltip();
     emit runStarted(kind);
-    thread_ = std::thread([this, kind, recursive] {
-        const RunReport report = work(kind, recursive);
+    thread_ = std::thread([this, kind, recursive, files = std::move(files)] {
+        const RunReport report = work(kind, recursive, files.empty() ? nullptr : &files);
         QMetaObject::invokeMethod(this, [this, report] { finishRun(report); }, Qt::QueuedConnection);
     });
     return true;
@@ -117,13 +128,19 @@ void Scheduler::stopRun() {
     if (running_) stop_ = true;
 }
 
-RunReport Scheduler::work(RunKind kind, bool recursive) {
+RunReport Scheduler::work(RunKind kind, bool recursive, const std::vector<std::string>* files) {
     Progress progress(*this);
-    log_.write(kind == RunKind::Timer ? "timer run started" : "Test Now run started");
+    log_.write(files ? "timer run of " + std::to_string(files->size()) + " arrived file(s) started"
+               : kind == RunKind::Timer ? "timer run started"
+                                        : "Test Now run started");
     RunReport report;
+    lastResult_ = {};
     try {
-        report = runReportOf(kind, scanAndRun(engine_, settings_.profilePath.toStdString(),
-                                              settings_.exeFolder.toStdString(), recursive, &progress));
+        JobSource source;
+        source.files = files;
+        lastResult_ = scanAndRun(engine_, settings_.profilePath.toStdString(), settings_.exeFolder.toStdString(),
+                                 recursive, &progress, source);
+        report = runReportOf(kind, lastResult_);
     } catch (const std::exception& e) {
         report = runReportOfError(kind, QString::fromUtf8(e.what()));
     }
@@ -143,6 +160,8 @@ void Scheduler::finishRun(const RunReport& report) {
     if (thread_.joinable()) thread_.join();
     running_ = false;
     stopRunAction->setEnabled(false);
+    hot_.rememberOutputs(lastResult_);
+    lastResult_ = {};
     lastReport_ = report;
     lastFailure_ = report.failureText();
     if (timerWanted_) timer_->setEnabled(true);  // armed afresh: a full period from now
@@ -153,6 +172,56 @@ void Scheduler::finishRun(const RunReport& report) {
         dialogs_.notify(trayIcon_, "Pixmarsh: a timer run failed", lastFailure_);
     lastNotified_ = report.kind == RunKind::Timer ? lastFailure_ : lastNotified_;
     emit runEnded(report);
+    // A full timer run reloaded the profile: its folder or keys may have changed.
+    if (report.kind == RunKind::Timer) listen();
+    serveArrivals();
+}
+
+void Scheduler::listen() {
+    delete hotNotifier_;
+    hotNotifier_ = nullptr;
+    HotFolderSetup setup;
+    setup.instant = false;
+    if (timerWanted_) {
+        try {
+            EngineProfile profile;
+            profile.loadProfileLines(settings_.profilePath.toStdString());
+            setup = hotFolderSetup(profile, settings_.exeFolder.toStdString(), recursiveScan && recursiveScan(),
+                                   settings_.timerSettleSeconds);
+        } catch (const std::exception&) {
+            setup.instant = false;  // the next timer run reports the profile
+        }
+    }
+    std::vector<std::string> notes;
+    hot_.start(setup, notes);
+    for (const std::string& note : notes) log_.write("warning: " + note);
+    if (hot_.fd() >= 0) {
+        hotNotifier_ = new QSocketNotifier(hot_.fd(), QSocketNotifier::Read, this);
+        connect(hotNotifier_, &QSocketNotifier::activated, this, [this] { serveArrivals(); });
+    }
+    serveArrivals();
+}
+
+void Scheduler::serveArrivals() {
+    hotWake_->stop();
+    std::vector<std::string> notes;
+    hot_.collect(HotFolder::Clock::now(), notes);
+    for (const std::string& note : notes) log_.write("warning: " + note);
+    // While a run works, arrivals wait in the queue; its end serves them.
+    if (running_) return;
+    const bool recursive = recursiveScan && recursiveScan();
+    if (hot_.takeFullRunWish()) {
+        startRun(RunKind::Timer, recursive);
+        return;
+    }
+    if (std::vector<std::string> files = hot_.takeSettled(HotFolder::Clock::now()); !files.empty()) {
+        launch(RunKind::Timer, recursive, std::move(files));
+        return;
+    }
+    if (const auto wake = hot_.nextWake()) {
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wake - HotFolder::Clock::now()).count();
+        hotWake_->start(int(std::clamp<int64_t>(ms, 0, 0x3FFFFFFF)));
+    }
 }
 
 void Scheduler::updateTooltip() {

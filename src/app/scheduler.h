@@ -16,10 +16,13 @@
 #include "app/run_log.h"
 #include "app/run_report.h"
 #include "engine/batch_engine.h"
+#include "scan/hot_folder.h"
 
 class QAction;
 class QMenu;
+class QSocketNotifier;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace pix {
 
@@ -46,7 +49,9 @@ public:
     ~Scheduler() override;
 
     // Timer on with this period, armed for a full period (after the run, when
-    // one is at work). Tooltip "Pixmarsh [Timer On]".
+    // one is at work). Tooltip "Pixmarsh [Timer On]". While it is on, files
+    // that arrive in the folder are converted once they rest, in small runs
+    // of just them (unless the profile says instant=false).
     void startTimer(int64_t periodMs);
     // Timer off, also after a run at work. Tooltip "Pixmarsh [Timer Off]".
     void stopTimer();
@@ -93,7 +98,12 @@ signals:
 
 private:
     class Progress;
-    RunReport work(RunKind kind, bool recursive);  // on the run's thread
+    // files: the arrived files of a small run; nullptr scans the folder.
+    RunReport work(RunKind kind, bool recursive, const std::vector<std::string>* files);  // on the run's thread
+    bool launch(RunKind kind, bool recursive, std::vector<std::string> files);
+    // Arriving files: listening follows the timer; what rests is run when no run works.
+    void listen();
+    void serveArrivals();
     void finishRun(const RunReport& report);
     void showProgress(qint64 done, qint64 count);
     void updateTooltip();
@@ -106,6 +116,10 @@ private:
     QSystemTrayIcon* trayIcon_ = nullptr;
     std::unique_ptr<QMenu> menu_;
     std::thread thread_;
+    RunResult lastResult_;  // written by the run's thread, read after it is joined
+    HotFolder hot_;
+    QSocketNotifier* hotNotifier_ = nullptr;
+    QTimer* hotWake_ = nullptr;
     std::atomic<bool> stop_{false};
     bool running_ = false;
     bool timerWanted_ = false;  // the timer is on, or goes on when the run ends

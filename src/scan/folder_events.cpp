@@ -16,8 +16,8 @@ namespace pix {
 namespace {
 
 // Events that mean a file arrived whole or a folder appeared. A file being
-// written sends IN_CLOSE_WRITE when its writer closes it; a file's own
-// IN_CREATE is no arrival (its content is still to come).
+// written sends IN_CLOSE_WRITE when its writer closes it; its IN_CREATE is no
+// arrival (its content is still to come), unless it appeared whole.
 constexpr uint32_t kWatchMask =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
@@ -38,6 +38,15 @@ constexpr long kSilentFileSystems[] = {
 std::string withSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
+}
+
+// A name made for content that is already there (a hard link, a symbolic
+// link, a temporary file linked in by linkat) sends IN_CREATE only; a file
+// opened to be written is still empty then, and its close will tell.
+bool appearedWhole(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    return S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_size > 0);
 }
 
 }  // namespace
@@ -151,6 +160,8 @@ FolderEventBatch FolderEvents::read() {
                 if (recursive_ && (e->mask & (IN_CREATE | IN_MOVED_TO)) && !watchTree(withSlash(path), &batch.files, false))
                     batch.limitReached = true;
             } else if (e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) {
+                batch.files.push_back(path);
+            } else if ((e->mask & IN_CREATE) && appearedWhole(path)) {
                 batch.files.push_back(path);
             }
         }

@@ -689,6 +689,31 @@ private slots:
         f->scheduler().stopTimerAction->trigger();
     }
 
+    // While the timer is on, a file that arrives is converted once it rests,
+    // in a small run of just it, off the window's thread; the timer's period
+    // runs on.
+    void timerTakesArrivingFiles() {
+        QVERIFY(QDir().mkpath(folder() + "in"));
+        copySamples("in", {{"garden.jpg", "there.jpg"}});
+        auto f = makeForm(false, 0);
+        f->directory->setText(folder() + "in/");
+        f->savein->setEditText("[Source Directory]/done/");
+        f->interval->setValue(60);
+        f->scheduler().startTimerAction->trigger();
+        QVERIFY(f->timer()->isEnabled());
+        QSignalSpy ended(&f->scheduler(), &Scheduler::runEnded);
+        copySamples("in", {{"swirl.jpg", "swirl.jpg"}});
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 60000);
+        const RunReport& r = f->scheduler().lastReport();
+        QCOMPARE(r.kind, RunKind::Timer);
+        QCOMPARE(r.countsText(), QString("1 written, 0 skipped, 0 failed"));
+        QVERIFY(QFile::exists(folder() + "in/done/swirl.jpg"));
+        QVERIFY(!QFile::exists(folder() + "in/done/there.jpg"));  // only the arrived file
+        QVERIFY(f->timer()->isEnabled());
+        QVERIFY(f->timer()->remaining() > 59 * 60000);
+        f->scheduler().stopTimerAction->trigger();
+    }
+
     void testNowWithAnEmptyFolder() {
         QDir().mkpath(folder() + "empty");
         auto f = makeForm();

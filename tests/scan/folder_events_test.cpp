@@ -49,8 +49,14 @@ TEST(FolderEvents, FilesArriveAndNewFoldersAreFollowedWithRecursion) {
 
         pixtest::writeFile(dir / "elsewhere.jpg", std::string("x"));
         fs::rename(dir / "elsewhere.jpg", dir / "hot/moved.jpg");
+        pixtest::writeFile(dir / "elsewhere-linked.jpg", std::string("x"));
         batch = nextBatch(events);
         EXPECT_TRUE(has(batch.files, dir / "hot/moved.jpg"));
+
+        // A hard link made in it: the name appears with its content.
+        fs::create_hard_link(dir / "elsewhere-linked.jpg", dir / "hot/linked.jpg");
+        batch = nextBatch(events);
+        EXPECT_TRUE(has(batch.files, dir / "hot/linked.jpg"));
 
         // A folder moved in with a file in it, then a file written into it.
         fs::create_directories(dir / "album");
