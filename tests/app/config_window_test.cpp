@@ -696,9 +696,9 @@ private slots:
         QVERIFY(QDir().mkpath(folder() + "in"));
         copySamples("in", {{"garden.jpg", "there.jpg"}});
         auto f = makeForm(false, 0);
-        f->directory->setText(folder() + "in/");
-        f->savein->setEditText("[Source Directory]/done/");
-        f->interval->setValue(60);
+        edit(*f, Key::Directory)->setText(folder() + "in/");
+        list(*f, Key::SaveIn)->setEditText("[Source Directory]/done/");
+        spin(*f, Key::Interval)->setValue(60);
         f->scheduler().startTimerAction->trigger();
         QVERIFY(f->timer()->isEnabled());
         QSignalSpy ended(&f->scheduler(), &Scheduler::runEnded);
