@@ -11,6 +11,7 @@ work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p "$work/in" "$work/sub/a" "$work/state"
 printf 'directory="%s"\r\nrecursive\r\ninterval="60"\r\n' "$work/in" > "$work/p.ini"
+: > "$work/log"
 XDG_STATE_HOME=$work/state "$cli" watch --profile "$work/p.ini" > "$work/log" 2>&1 &
 pid=$!
 until grep -q "next run in" "$work/log"; do sleep 0.1; done
