@@ -12,7 +12,8 @@
 // byte zero, and reading that as "fully transparent" would lose the picture.
 //
 // Damaged data: an unreadable header throws; pixel data that breaks off keeps
-// the rows (or RLE runs) already decoded and leaves the rest background.
+// the rows (or RLE runs) already decoded, leaves the rest background and marks
+// the image as ended early, so that its input is never deleted.
 #include <algorithm>
 #include <array>
 #include <bit>
