@@ -196,6 +196,8 @@ constexpr FormControl kControls[] = {
      .tooltip = "When a picture cannot be converted, go on with the others instead of stopping the run."},
     {.key = Key::ProcessOnce, .group = Saving, .label = "Process Each File Once", .kind = Check, .line = Flag,
      .tooltip = "Convert each picture once: pictures already converted and unchanged are left alone."},
+    {.key = Key::ReplaceOriginals, .group = Saving, .label = "Replace Originals", .kind = Check, .line = Flag,
+     .tooltip = "Converted files may be written over their originals; the window asks no more before it does."},
 };
 
 // One control per key, and the frames in the order they are built.

@@ -53,6 +53,8 @@ constexpr std::array kKeys = {
     KeySpec{Key::SettleSeconds, "settleseconds"},
     KeySpec{Key::MemoryLimit, "memorylimit"},
     KeySpec{Key::Instant, "instant"},
+    // The window writes it only when set.
+    KeySpec{Key::ReplaceOriginals, "replaceoriginals"},
 };
 
 constexpr bool inEnumOrder() {

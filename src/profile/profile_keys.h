@@ -53,6 +53,8 @@ enum class Key {
     SettleSeconds,
     MemoryLimit,
     Instant,
+    // Outputs may replace their inputs: the window asks no more.
+    ReplaceOriginals,
 };
 
 struct KeySpec {
