@@ -2,7 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -32,6 +35,9 @@
 #include "engine/processed_record.h"
 #include "engine/user_folders.h"
 #include "profile/form_controls.h"
+#include "profile/in_place.h"
+#include "profile/text.h"
+#include "scan/folder_scan.h"
 
 // The help page's place relative to the installed program; the build defines it.
 #ifndef PIXMARSH_INSTALLED_HELP
@@ -58,6 +64,13 @@ QString droppedFolder(const QMimeData* mime) {
     for (const QUrl& url : mime->urls())
         if (url.isLocalFile()) return QFileInfo(url.toLocalFile()).absolutePath();
     return {};
+}
+
+// The one local file dropped alone (not a folder); empty otherwise.
+QString droppedSingleFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls()[0].isLocalFile()) return {};
+    const QFileInfo info(mime->urls()[0].toLocalFile());
+    return info.isDir() ? QString() : info.absoluteFilePath();
 }
 
 // Room for the title bar and borders the desktop adds around the window.
@@ -108,6 +121,7 @@ ConfigWindow::ConfigWindow(const FormEnvironment& env, std::unique_ptr<FormDialo
     buildStatusBar();
     connectScheduler();
 
+    markSaved();
     aboutDialog_ = std::make_unique<AboutDialog>();
     // Settle the layout with the menus in place, so the placement works with
     // the size the window will really have.
@@ -181,7 +195,13 @@ void ConfigWindow::buildStatusBar() {
 void ConfigWindow::connectScheduler() {
     Scheduler& s = *scheduler_;
     s.recursiveScan = [this] { return hasFlag(model_.lines, keyName(Key::Recursive)); };
-    connect(s.startTimerAction, &QAction::triggered, this, [this] { startTimer(); });
+    connect(s.timerAction, &QAction::triggered, this, [this](bool on) {
+        if (on)
+            startTimer();
+        else
+            scheduler_->stopTimer();
+        scheduler_->timerAction->setChecked(scheduler_->timerOn());  // unchanged when Start Timer was cancelled
+    });
     connect(s.showWindowAction, &QAction::triggered, this, [this] { showWindow(); });
     connect(s.exitAction, &QAction::triggered, this, [this] { exitProgram(); });
     connect(s.aboutAction, &QAction::triggered, this, [this] { showAbout(); });
@@ -231,7 +251,7 @@ void ConfigWindow::startUp(const QStringList& args) {
             return;
         }
     }
-    if (args.size() > 1 && args[1].compare("start", Qt::CaseInsensitive) == 0) startTimer();
+    if (args.size() > 1 && args[1].compare("start", Qt::CaseInsensitive) == 0) startTimerAsSaved();
     versionText_ = kVersionText;
 }
 
@@ -241,17 +261,57 @@ void ConfigWindow::saveProfile(const QString& path) {
     form_->toModel(model_);
     if (path == defaultProfilePath()) createFoldersFor(ss(path));  // the settings folder appears with the first save
     pix::saveProfile(model_, ss(path));
+    markSaved();
 }
 
 void ConfigWindow::loadProfile(const QString& path) {
     form_->toModel(model_);  // a font the list lacks keeps the current selection
     pix::loadProfile(model_, ss(path));  // throws before any control changes
     form_->fromModel(model_);
+    markSaved();
 }
+
+FormModel ConfigWindow::shownModel() const {
+    FormModel shown = model_;
+    form_->toModel(shown);
+    return shown;
+}
+
+void ConfigWindow::markSaved() {
+    savedModel_ = shownModel();
+    savedLines_ = profileLines(savedModel_);
+}
+
+QCheckBox* ConfigWindow::check(Key key) const { return form_->control<QCheckBox>(key); }
 
 // ---- runs ----
 
+bool ConfigWindow::inPlaceAllowed() {
+    if (check(Key::ReplaceOriginals)->isChecked()) return true;
+    const FormModel shown = shownModel();
+    const std::vector<std::string> lines = profileLines(shown);
+    const std::string folder = removeQuotes(shown.text(Key::Directory));
+    const std::string files = isNonBlank(folder) ? folder : ss(env_.exeFolder);
+    const std::string mask = removeQuotes(shown.text(Key::SearchFor));
+    const std::optional<std::string> example = inPlaceExample(
+        lines, filterImagePaths(scanFolder(files, mask.empty() ? "*.*" : mask, shown.checked(Key::Recursive))));
+    if (!example) return true;
+    switch (dialogs_->askInPlace(this, QString::fromStdString(*example))) {
+        case InPlaceChoice::Replace: check(Key::ReplaceOriginals)->setChecked(true); return true;
+        case InPlaceChoice::WriteConverted:
+            form_->control<QComboBox>(Key::SaveIn)->setEditText(kConvertedFolder);
+            return true;
+        case InPlaceChoice::Cancel: return false;
+    }
+    return false;
+}
+
 void ConfigWindow::startTimer() {
+    if (!inPlaceAllowed()) return;
+    startTimerAsSaved();
+}
+
+void ConfigWindow::startTimerAsSaved() {
     try {
         saveProfile(defaultProfilePath());
     } catch (const std::exception& e) {
@@ -263,6 +323,7 @@ void ConfigWindow::startTimer() {
 
 void ConfigWindow::testNow() {
     if (scheduler_->isRunning()) return;  // runs never overlap
+    if (!inPlaceAllowed()) return;
     try {
         saveProfile(defaultProfilePath());
     } catch (const std::exception& e) {
@@ -288,27 +349,25 @@ void ConfigWindow::runEnded(const RunReport& report) {
     runStatus_->ended(report);
     if (report.kind != RunKind::TestNow) return;
 
-    const QString counts = (report.stopped ? QString("Stopped after %1 of %2 files: ")
-                                                 .arg(report.written + report.skipped + report.failed)
-                                                 .arg(report.files)
-                                           : QString("%1 files: ").arg(report.files)) +
-                           report.countsText() + ".";
-    if (!report.ok()) {
-        dialogs_->error(this, report.failureText() + "\n\n" + counts);
-        return;
+    QString text = (report.ok() ? QString("Test Completed") : report.failureText()) + "\n\n" + report.resultText();
+    if (timer()->isEnabled()) {
+        const QDateTime next = QDateTime::currentDateTime().addMSecs(timer()->remaining());
+        const bool today = next.date() == QDate::currentDate();
+        text += "\n\nThe timer is now on: the next run comes at " +
+                next.toString(today ? "HH:mm" : "yyyy-MM-dd HH:mm") + ".";
     }
-    const QString text = QString("Test Completed") + "\n\n" + counts;
-    if (report.written > 0 && !report.outputFolder.isEmpty()) {
-        if (dialogs_->informationOffering(this, text, "Open Output Folder")) dialogs_->openDocument(report.outputFolder);
-    } else {
-        dialogs_->information(this, text);
-    }
+    QStringList actions;
+    if (!scheduler_->runLogPath().isEmpty()) actions << kShowRunLogButton;
+    if (report.written > 0 && !report.outputFolder.isEmpty()) actions << kOpenOutputFolderButton;
+    const QString chosen = dialogs_->runResult(this, text, !report.ok(), actions);
+    if (chosen == kShowRunLogButton) showRunLog();
+    if (chosen == kOpenOutputFolderButton) openOrTell(report.outputFolder);
 }
 
 // ---- shell ----
 
 void ConfigWindow::anotherLaunch(const QStringList& args) {
-    if (!args.isEmpty() && args[0].compare("start", Qt::CaseInsensitive) == 0) startTimer();
+    if (!args.isEmpty() && args[0].compare("start", Qt::CaseInsensitive) == 0) startTimerAsSaved();
     showWindow();
 }
 
@@ -349,6 +408,20 @@ void ConfigWindow::putAway() {
 
 void ConfigWindow::closeEvent(QCloseEvent* event) {
     event->ignore();  // the program lives on in the tray; only Exit ends it
+    if (isVisible() && hasUnsavedEdits()) {
+        switch (dialogs_->askUnsaved(this)) {
+            case UnsavedChoice::Save:
+                try {
+                    saveProfile(defaultProfilePath());
+                } catch (const std::exception& e) {
+                    showError(e);
+                    return;  // the window stays, with the edits
+                }
+                break;
+            case UnsavedChoice::Discard: form_->fromModel(savedModel_); break;  // the saved settings again
+            case UnsavedChoice::Cancel: return;
+        }
+    }
     putAway();
 }
 
@@ -360,6 +433,13 @@ void ConfigWindow::dropEvent(QDropEvent* event) {
     const QString folder = droppedFolder(event->mimeData());
     if (folder.isEmpty()) return;
     form_->control<QLineEdit>(Key::Directory)->setText(folder.endsWith('/') ? folder : folder + "/");
+    // One file dropped alone is the job: the mask becomes its name.
+    const QString file = droppedSingleFile(event->mimeData());
+    if (!file.isEmpty()) {
+        const QString name = QFileInfo(file).fileName();
+        form_->control<QComboBox>(Key::SearchFor)->setEditText(name);
+        statusBar()->showMessage("Search For is now \"" + name + "\": only the dropped file is converted.", 15000);
+    }
     event->acceptProposedAction();
 }
 

@@ -15,6 +15,7 @@
 #include "profile/form_model.h"
 
 class QAction;
+class QCheckBox;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -30,6 +31,9 @@ class RunStatus;
 
 inline constexpr const char* kAppTitle = "Pixmarsh";
 inline constexpr const char* kVersionText = PIXMARSH_VERSION_TEXT;
+// The buttons of Test Now's result box.
+inline constexpr const char* kShowRunLogButton = "Show Run Log";
+inline constexpr const char* kOpenOutputFolderButton = "Open Output Folder";
 
 // Where the window finds its files and what the desktop offers.
 struct FormEnvironment {
@@ -83,7 +87,8 @@ public:
     QSystemTrayIcon* trayIcon() const { return scheduler_->trayIcon(); }
     bool isRunning() const { return scheduler_->isRunning(); }
 
-    // Commands, named after what they do.
+    // Commands, named after what they do. Start Timer and Test Now ask first
+    // when the outputs would replace their originals.
     void startTimer();
     void testNow();
     void trayDoubleClicked();
@@ -129,6 +134,13 @@ private:
     // Hides the window into the tray, or minimises it when there is no tray.
     void putAway();
     void showError(const std::exception& e);
+    // Before a run from the window: when the form's outputs would replace
+    // their inputs and the profile does not say they may, asks, and applies
+    // the answer to the form; false when the user cancelled.
+    bool inPlaceAllowed();
+    // The desktop opens the file or folder; without a launcher, a message
+    // gives its path.
+    void openOrTell(const QString& path);
     // The folder picker of a folder control: the chosen folder, "/" appended,
     // becomes its text.
     void pickFolderFor(Key key);
@@ -137,6 +149,15 @@ private:
     QString startFolderFor(const QString& text) const;
     // Where the profile dialogs open: the last profile's folder, else home.
     QString profileFolder() const { return profileFolder_.isEmpty() ? QDir::homePath() : profileFolder_; }
+    // The timer on with the form saved, asking nothing: a launch's "start"
+    // runs the stored profile as it always has.
+    void startTimerAsSaved();
+    // The model of what the controls show now; unsaved edits when its lines
+    // differ from those of the last save or load.
+    FormModel shownModel() const;
+    bool hasUnsavedEdits() const { return profileLines(shownModel()) != savedLines_; }
+    void markSaved();
+    QCheckBox* check(Key key) const;
     void runStarted();
     void runEnded(const RunReport& report);
 
@@ -152,6 +173,8 @@ private:
     QString profileFolder_;  // where the profile dialogs open: the last profile's folder
     bool placedMaximized_ = false;
     bool noTrayNoticeGiven_ = false;
+    FormModel savedModel_;                 // what the controls showed at the last save or load
+    std::vector<std::string> savedLines_;  // and the lines it saves
 };
 
 }  // namespace pix

@@ -27,6 +27,13 @@ QString runFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDi
 
 }  // namespace
 
+QString inPlaceQuestion(const QString& example) {
+    return QString("These settings write every converted file over its original, for example:\n\n%1\n\n"
+                   "The original is then lost.\n\n"
+                   "Replace the originals, write the converted files to %2 instead, or cancel?")
+        .arg(example, kConvertedFolder);
+}
+
 void FormDialogs::information(QWidget* parent, const QString& text) {
     QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
 }
@@ -40,12 +47,36 @@ void FormDialogs::error(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
 }
 
-bool FormDialogs::informationOffering(QWidget* parent, const QString& text, const QString& action) {
-    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
-    QPushButton* offered = box.addButton(action, QMessageBox::ActionRole);
+QString FormDialogs::runResult(QWidget* parent, const QString& text, bool failed, const QStringList& actions) {
+    QMessageBox box(failed ? QMessageBox::Critical : QMessageBox::Information, QApplication::applicationDisplayName(),
+                    text, QMessageBox::Ok, parent);
+    for (const QString& action : actions) box.addButton(action, QMessageBox::ActionRole);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
-    return box.clickedButton() == offered;
+    QAbstractButton* clicked = box.clickedButton();
+    return clicked && clicked != box.button(QMessageBox::Ok) ? clicked->text() : QString();
+}
+
+InPlaceChoice FormDialogs::askInPlace(QWidget* parent, const QString& example) {
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), inPlaceQuestion(example),
+                    QMessageBox::NoButton, parent);
+    QPushButton* replace = box.addButton(kReplaceOriginalsButton, QMessageBox::DestructiveRole);
+    QPushButton* converted = box.addButton(kWriteConvertedButton, QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(converted);
+    box.exec();
+    if (box.clickedButton() == replace) return InPlaceChoice::Replace;
+    if (box.clickedButton() == converted) return InPlaceChoice::WriteConverted;
+    return InPlaceChoice::Cancel;
+}
+
+UnsavedChoice FormDialogs::askUnsaved(QWidget* parent) {
+    switch (QMessageBox::question(parent, QApplication::applicationDisplayName(), kUnsavedQuestion,
+                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save)) {
+        case QMessageBox::Save: return UnsavedChoice::Save;
+        case QMessageBox::Discard: return UnsavedChoice::Discard;
+        default: return UnsavedChoice::Cancel;
+    }
 }
 
 void FormDialogs::notify(QSystemTrayIcon* tray, const QString& title, const QString& text) {
@@ -71,7 +102,7 @@ QString FormDialogs::saveFile(QWidget* parent, const FileDialogRequest& request)
     return runFileDialog(parent, request, QFileDialog::AcceptSave);
 }
 
-void FormDialogs::openDocument(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+bool FormDialogs::openDocument(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 // exit(), not quit(): quit() first asks every window to close, and the
 // window refuses, since closing it only puts it into the tray.

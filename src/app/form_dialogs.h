@@ -5,6 +5,7 @@
 // object: the window asks it and never opens a modal box itself, so tests
 // drive the window without anyone to press OK.
 #include <QString>
+#include <QStringList>
 
 class QSystemTrayIcon;
 class QWidget;
@@ -19,6 +20,18 @@ struct FileDialogRequest {
     QString folder;        // where the dialog opens
 };
 
+// The answers to the question asked before a run would replace originals.
+enum class InPlaceChoice { Replace, WriteConverted, Cancel };
+// The answers to the question asked when a window with unsaved edits closes.
+enum class UnsavedChoice { Save, Discard, Cancel };
+
+// The texts of those questions.
+inline constexpr const char* kReplaceOriginalsButton = "Replace Originals";
+inline constexpr const char* kWriteConvertedButton = "Write to converted/";
+inline constexpr const char* kConvertedFolder = "[Source Directory]/converted/";
+inline constexpr const char* kUnsavedQuestion = "The settings have changed. Save them to the default profile?";
+QString inPlaceQuestion(const QString& example);
+
 class FormDialogs {
 public:
     virtual ~FormDialogs() = default;
@@ -26,9 +39,14 @@ public:
     virtual void information(QWidget* parent, const QString& text);
     // A confirmation with OK and Cancel; true for OK.
     virtual bool confirm(QWidget* parent, const QString& text);
-    // An information box that also offers one action; true when the user
-    // chose it rather than OK.
-    virtual bool informationOffering(QWidget* parent, const QString& text, const QString& action);
+    // A run's result with buttons for further actions; the action chosen, or
+    // an empty text for OK. A failed run's box has the critical icon.
+    virtual QString runResult(QWidget* parent, const QString& text, bool failed, const QStringList& actions);
+    // Before a run whose outputs would replace their inputs: example is one
+    // such file.
+    virtual InPlaceChoice askInPlace(QWidget* parent, const QString& example);
+    // Closing with edits not yet saved.
+    virtual UnsavedChoice askUnsaved(QWidget* parent);
     // A notification from the tray icon; nothing where the desktop has no tray.
     virtual void notify(QSystemTrayIcon* tray, const QString& title, const QString& text);
     // What the application's error handler shows.
@@ -40,9 +58,9 @@ public:
     // The open and save dialogs for profiles; empty on Cancel.
     virtual QString openFile(QWidget* parent, const FileDialogRequest& request);
     virtual QString saveFile(QWidget* parent, const FileDialogRequest& request);
-    // Opens a document with the desktop's registered viewer, without waiting.
-    // A missing file or viewer is the desktop's to report.
-    virtual void openDocument(const QString& path);
+    // Opens a document with the desktop's registered viewer, without waiting;
+    // false when the desktop has no launcher to open it with.
+    virtual bool openDocument(const QString& path);
     // Ends the program at once.
     virtual void quit();
 };

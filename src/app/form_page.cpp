@@ -14,6 +14,7 @@
 #include "app/colour_list.h"
 #include "app/font_list.h"
 #include "app/number_edit.h"
+#include "app/path_edit.h"
 #include "profile/form_model.h"
 #include "profile/text.h"
 
@@ -42,10 +43,14 @@ QWidget* makeWidget(const FormControl& c, QWidget* parent) {
             return edit;
         }
         case ControlKind::Spin: return new SpinEdit(c.min.value_or(0), c.max.value_or(0x7FFFFFFF), parent);
-        case ControlKind::List:
-        case ControlKind::OutputFolder: return makeList(c, parent);
-        case ControlKind::Text:
-        case ControlKind::Folder: return new QLineEdit(parent);
+        case ControlKind::List: return makeList(c, parent);
+        case ControlKind::OutputFolder: {
+            QComboBox* box = makeList(c, parent);
+            box->setLineEdit(new PathEdit(box));
+            return box;
+        }
+        case ControlKind::Text: return new QLineEdit(parent);
+        case ControlKind::Folder: return new PathEdit(parent);
         case ControlKind::Colour: return new ColourList(parent);
         case ControlKind::Font: return new FontList(parent);
     }

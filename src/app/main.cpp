@@ -2,6 +2,8 @@
 // live until Exit; closing the window only puts it away. One program runs per
 // user: a second launch hands its arguments to the first and ends.
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/app_icon.h"
@@ -9,7 +11,32 @@
 #include "app/screenshot_mode.h"
 #include "app/single_instance.h"
 
+namespace {
+
+const char* const kUsage =
+    "Usage: pixmarsh [start]\n"
+    "The unattended bulk image converter: its configuration window, tray icon and timer.\n"
+    "\n"
+    "  start      switch the timer on (also in a Pixmarsh that already runs)\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Runs from a terminal or a script: pixmarsh-cli --help.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Answered before the application exists: no display is needed for them.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Pixmarsh %s\n", pix::kVersionText);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(pix::kAppTitle);
     QApplication::setWindowIcon(pix::pixmarshIcon());

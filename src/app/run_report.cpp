@@ -1,6 +1,10 @@
 #include "app/run_report.h"
 
 #include <QFileInfo>
+#include <QSet>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
 
 namespace pix {
 
@@ -32,6 +36,47 @@ QString RunReport::failureText() const {
     return failedFile.isEmpty() ? error : QFileInfo(failedFile).fileName() + ": " + error;
 }
 
+QString readableSize(int64_t bytes) {
+    if (bytes < 1000) return QString("%1 B").arg(bytes);
+    static const char* const kUnits[] = {"kB", "MB", "GB", "TB", "PB"};
+    double v = double(bytes) / 1000;
+    size_t unit = 0;
+    // 999,950 bytes would round to "1000.0 kB": the next unit reads better.
+    while (v >= 999.95 && unit + 1 < std::size(kUnits)) {
+        v /= 1000;
+        ++unit;
+    }
+    return QString("%1 %2").arg(v, 0, 'f', 1).arg(kUnits[unit]);
+}
+
+QString RunReport::sizesText() const {
+    if (written == 0) return {};
+    QString text = readableSize(bytesIn) + " \u2192 " + readableSize(bytesOut);
+    if (bytesIn > 0) {
+        const long change = std::lround((double(bytesOut) - double(bytesIn)) * 100.0 / double(bytesIn));
+        text += QString(" (%1%2 %)").arg(change < 0 ? "\u2212" : change > 0 ? "+" : "").arg(std::labs(change));
+    }
+    return text;
+}
+
+QString RunReport::resultText() const {
+    QString text = stopped ? QString("Stopped after %1 of %2 files: ").arg(finished).arg(files)
+                           : QString("%1 files: ").arg(files);
+    text += countsText() + ".";
+    if (!sizesText().isEmpty()) text += "\nSizes: " + sizesText();
+    if (!failures.isEmpty()) {
+        text += "\n\nFailed:";
+        for (const FailedFile& f : failures) text += "\n" + QFileInfo(f.file).fileName() + ": " + f.cause;
+    }
+    if (notTried > 0 && !stopped)
+        text += QString("\n\n%1 files were not tried: the run ends at a failed file. "
+                        "\"Go On After a Failed File\" goes on past it.")
+                    .arg(notTried);
+    else if (notTried > 0)
+        text += QString("\n\n%1 files were not tried.").arg(notTried);
+    return text;
+}
+
 RunReport runReportOf(RunKind kind, const RunResult& result) {
     const RunTotals& t = result.totals;
     RunReport report;
@@ -42,6 +87,17 @@ RunReport runReportOf(RunKind kind, const RunResult& result) {
     report.failed = t.failed;
     report.finished = t.written + t.skipped + t.failed;
     report.stopped = result.stoppedEarly;
+    report.notTried = t.notTried;
+    report.bytesIn = t.bytesIn;
+    report.bytesOut = t.bytesOut;
+    QSet<QString> told;
+    for (const FileOutcome& f : result.files) {
+        if (f.status != FileStatus::Failed) continue;
+        const QString file = QString::fromStdString(f.input);
+        if (told.contains(file)) continue;
+        told.insert(file);
+        report.failures.append({file, QString::fromStdString(f.message)});
+    }
     if (result.endingFailure) {
         const FileOutcome& failure = result.files.at(*result.endingFailure);
         report.error = QString::fromStdString(failure.message);

@@ -49,15 +49,14 @@ Scheduler::Scheduler(const SchedulerSettings& settings, FormDialogs& dialogs)
         a->setObjectName(name);
         return a;
     };
-    startTimerAction = add("startTimerAction", "&Start Timer");
-    stopTimerAction = add("stopTimerAction", "S&top Timer");
+    timerAction = add("timerAction", "&Timer On");
+    timerAction->setCheckable(true);
     stopRunAction = add("stopRunAction", "Stop &Run");
     showWindowAction = add("showWindowAction", "&Properties");
     exitAction = add("trayExitAction", "E&xit");
     menu_->addSeparator()->setObjectName("N1");
     aboutAction = add("trayAboutAction", "&About");
     stopRunAction->setEnabled(false);
-    connect(stopTimerAction, &QAction::triggered, this, [this] { stopTimer(); });
     connect(stopRunAction, &QAction::triggered, this, [this] { stopRun(); });
 
     trayIcon_ = new QSystemTrayIcon(pixmarshIcon(), this);
@@ -232,6 +231,15 @@ void Scheduler::updateTooltip() {
         text += "\nLast run failed: " + lastFailure_;
     tooltip_ = text;
     trayIcon_->setToolTip(text);
+    timerAction->setChecked(timerWanted_);
+    const TrayState state = running_                  ? TrayState::Running
+                            : !lastFailure_.isEmpty() ? TrayState::Failed
+                            : timerWanted_            ? TrayState::TimerOn
+                                                      : TrayState::Idle;
+    if (state != trayState_) {
+        trayState_ = state;
+        trayIcon_->setIcon(trayStateIcon(state));
+    }
     emit tooltipChanged(text);
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/app_icon.h"
 #include "app/run_log.h"
 #include "app/run_report.h"
 #include "engine/batch_engine.h"
@@ -65,6 +66,9 @@ public:
     // Ends the run at work after the files in hand; their outputs are whole.
     void stopRun();
     bool isRunning() const { return running_; }
+    bool timerOn() const { return timerWanted_; }
+    // What the tray icon shows.
+    TrayState trayState() const { return trayState_; }
 
     // Tray tooltip: the state ("Pixmarsh [Timer Off]", "[Timer On]",
     // "[Processing]"), and a second line with the run's count while one works
@@ -76,10 +80,11 @@ public:
     QSystemTrayIcon* trayIcon() const { return trayIcon_; }
     QMenu* menu() const { return menu_.get(); }
 
-    // The tray menu. Stop Timer and Stop Run are the scheduler's own; the
-    // window answers the others (Start Timer saves its settings first).
-    QAction* startTimerAction = nullptr;
-    QAction* stopTimerAction = nullptr;
+    // The tray menu. Stop Run is the scheduler's own; the window answers the
+    // others. The timer's action is checked while the timer is on (or goes on
+    // when the run at work ends); the window switches it (switching it on
+    // saves the window's settings first).
+    QAction* timerAction = nullptr;
     QAction* stopRunAction = nullptr;
     QAction* showWindowAction = nullptr;
     QAction* exitAction = nullptr;
@@ -128,6 +133,7 @@ private:
     QString lastFailure_;   // shown until the next run
     QString lastNotified_;  // a failure the tray told already: a repeat is not told again
     RunReport lastReport_;
+    TrayState trayState_ = TrayState::Idle;
 };
 
 }  // namespace pix

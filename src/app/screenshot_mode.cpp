@@ -1,6 +1,7 @@
 #include "app/screenshot_mode.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QTimer>
 
@@ -13,6 +14,22 @@ namespace pix {
 namespace {
 
 void save(QWidget* w, const QString& dir, const char* name) { w->grab().save(QDir(dir).filePath(name)); }
+
+// The next modal box that opens is pictured, closed, and the program ends.
+void grabNextBox(ConfigWindow* f, const QString& dir, const char* name) {
+    auto* poll = new QTimer(f);
+    QObject::connect(poll, &QTimer::timeout, f, [poll, dir, name] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll->stop();
+        QTimer::singleShot(300, box, [box, dir, name] {
+            save(box, dir, name);
+            box->reject();
+            QApplication::exit(0);  // leaves the box's own event loop too
+        });
+    });
+    poll->start(100);
+}
 
 }  // namespace
 
@@ -34,6 +51,11 @@ void takeScreenshots(ConfigWindow& form, const QString& dir, const QString& mode
                 poll->start(100);
             });
         });
+        QTimer::singleShot(800, f, [f] { f->testNow(); });
+        return;
+    }
+    if (mode == "inplace" || mode == "result") {
+        grabNextBox(f, dir, mode == "inplace" ? "pixmarsh-inplace.png" : "pixmarsh-result.png");
         QTimer::singleShot(800, f, [f] { f->testNow(); });
         return;
     }

@@ -3,7 +3,9 @@
 // pictures of the window as the display draws them into DIR, then ends the
 // program. MODE "window" (the default): the window and the About box; "run":
 // the window while Test Now works, its progress shown (the run is then
-// stopped); "failed": the window after a timer run that failed.
+// stopped); "failed": the window after a timer run that failed; "inplace":
+// the question Test Now asks before it would replace originals; "result":
+// Test Now's result box.
 #include <QString>
 
 namespace pix {

@@ -70,8 +70,11 @@ void ConfigWindow::exitFromMenu() {
 
 void ConfigWindow::showAbout() { aboutDialog_->showAbout(versionText_, this); }
 
-void ConfigWindow::showHelp() {
-    dialogs_->openDocument(env_.helpPath.isEmpty() ? env_.exeFolder + "pixmarsh.html" : env_.helpPath);
+void ConfigWindow::showHelp() { openOrTell(env_.helpPath.isEmpty() ? env_.exeFolder + "pixmarsh.html" : env_.helpPath); }
+
+void ConfigWindow::openOrTell(const QString& path) {
+    if (dialogs_->openDocument(path)) return;
+    dialogs_->information(this, "This desktop has no program set to open it. It is here:\n\n" + path);
 }
 
 void ConfigWindow::showRunLog() {
@@ -80,7 +83,7 @@ void ConfigWindow::showRunLog() {
         dialogs_->information(this, "No run has been logged yet.");
         return;
     }
-    dialogs_->openDocument(path);
+    openOrTell(path);
 }
 
 void ConfigWindow::showError(const std::exception& e) { dialogs_->error(this, QString::fromUtf8(e.what())); }

@@ -23,8 +23,8 @@ enum class ControlKind {
     Spin,           // a spin box over its range; its text may also be blank
     List,           // an editable list: the items are suggestions, any typed text is kept
     Text,           // a line edit
-    Folder,         // a line edit for a folder to read, with a picker of existing folders
-    OutputFolder,   // a list for a folder to write to, with a picker that can make one
+    Folder,         // a path edit for a folder to read, with a picker of existing folders
+    OutputFolder,   // a list with a path edit for a folder to write to, with a picker that can make one
     Colour,         // the colour list; the value is six hexadecimal digits, 0xBBGGRR
     Font,           // the installed font faces; the value is the selected name
 };

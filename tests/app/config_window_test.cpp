@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -35,6 +36,7 @@
 #include <memory>
 
 #include "app/about_dialog.h"
+#include "app/app_icon.h"
 #include "app/colour_list.h"
 #include "app/config_window.h"
 #include "app/font_list.h"
@@ -42,6 +44,7 @@
 #include "app/form_page.h"
 #include "app/long_timer.h"
 #include "app/number_edit.h"
+#include "app/path_edit.h"
 #include "app/run_status.h"
 #include "app/scheduler.h"
 #include "app/single_instance.h"
@@ -56,8 +59,18 @@ using namespace pix;
 namespace {
 
 struct FakeDialogs : FormDialogs {
-    QStringList informations, errors, confirms, documents, offers, notifications;
-    bool confirmAnswer = false, offerAnswer = false;
+    QStringList informations, errors, confirms, documents, notifications;
+    bool confirmAnswer = false, openAnswer = true;
+    // Run result boxes: their texts, whether failed, the buttons offered, and
+    // the button to choose (empty: OK).
+    QStringList results;
+    QList<bool> resultsFailed;
+    QList<QStringList> resultActions;
+    QString resultAnswer;
+    QStringList inPlaceExamples;
+    InPlaceChoice inPlaceAnswer = InPlaceChoice::Cancel;
+    int unsavedQuestions = 0;
+    UnsavedChoice unsavedAnswer = UnsavedChoice::Cancel;
     int quits = 0;
     QString folderAnswer, fileAnswer;
     QStringList folderTitles, startFolders;
@@ -70,10 +83,19 @@ struct FakeDialogs : FormDialogs {
         informations << text;
         if (onInformation) onInformation();
     }
-    bool informationOffering(QWidget*, const QString& text, const QString& action) override {
-        offers << action;
-        information(nullptr, text);
-        return offerAnswer;
+    QString runResult(QWidget*, const QString& text, bool failed, const QStringList& actions) override {
+        results << text;
+        resultsFailed << failed;
+        resultActions << actions;
+        return resultAnswer;
+    }
+    InPlaceChoice askInPlace(QWidget*, const QString& example) override {
+        inPlaceExamples << example;
+        return inPlaceAnswer;
+    }
+    UnsavedChoice askUnsaved(QWidget*) override {
+        ++unsavedQuestions;
+        return unsavedAnswer;
     }
     void notify(QSystemTrayIcon*, const QString& title, const QString& text) override {
         notifications << title + "|" + text;
@@ -97,7 +119,10 @@ struct FakeDialogs : FormDialogs {
         fileSpecs << request;
         return fileAnswer;
     }
-    void openDocument(const QString& path) override { documents << path; }
+    bool openDocument(const QString& path) override {
+        documents << path;
+        return openAnswer;
+    }
     void quit() override { ++quits; }
 };
 
@@ -119,6 +144,12 @@ void writeText(const QString& path, const QByteArray& text) {
     f.write(text);
 }
 
+
+// Start Timer or Stop Timer: the timer's checkable action switched as a user does.
+void switchTimer(ConfigWindow& f, bool on) {
+    QAction* a = f.scheduler().timerAction;
+    if (a->isChecked() != on) a->trigger();
+}
 
 // The window's widget for a key, as the class the control table builds for it.
 QCheckBox* check(const ConfigWindow& f, Key key) { return f.form().control<QCheckBox>(key); }
@@ -156,8 +187,9 @@ class AppTest : public QObject {
     QString folder() const { return dir_->path() + "/"; }
     QString defaultIni() const { return folder() + "default.ini"; }
 
-    std::unique_ptr<ConfigWindow> makeForm(bool tray = false, int timerSettleSeconds = 0) {
+    std::unique_ptr<ConfigWindow> makeForm(bool tray = false, int timerSettleSeconds = 0, unsigned jobs = 0) {
         FormEnvironment env;
+        env.jobs = jobs;
         env.exeFolder = folder();
         env.placementPath = folder() + "FORM.INI";
         env.trayAvailable = tray;
@@ -226,7 +258,7 @@ private slots:
         QStringList tray;
         for (QAction* a : f->scheduler().menu()->actions()) tray << (a->isSeparator() ? "-" : a->text());
         QCOMPARE(tray,
-                 QStringList({"&Start Timer", "S&top Timer", "Stop &Run", "&Properties", "E&xit", "-", "&About"}));
+                 QStringList({"&Timer On", "Stop &Run", "&Properties", "E&xit", "-", "&About"}));
         QVERIFY(!f->scheduler().stopRunAction->isEnabled() && !f->stopRunAction->isEnabled());
     }
 
@@ -435,7 +467,11 @@ private slots:
     void startAndStopTimer() {
         auto f = makeForm();
         spin(*f, Key::Interval)->setValue(2);
-        f->scheduler().startTimerAction->trigger();
+        QAction* timerAction = f->scheduler().timerAction;
+        QVERIFY(timerAction->isCheckable() && !timerAction->isChecked());
+        QVERIFY(f->scheduler().menu()->actions().contains(timerAction));
+        switchTimer(*f, true);
+        QVERIFY(timerAction->isChecked());  // the one action shows the state
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
         QVERIFY(f->timer()->isEnabled());
         QCOMPARE(f->timer()->period(), int64_t(120000));
@@ -448,23 +484,25 @@ private slots:
                  }());
         QVERIFY(fileLines(defaultIni()).contains("interval=\"2\""));
 
-        f->scheduler().stopTimerAction->trigger();
+        switchTimer(*f, false);
+        QVERIFY(!timerAction->isChecked());
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOff));
         QVERIFY(!f->timer()->isEnabled());
 
         spin(*f, Key::Interval)->setValue(86400);
-        f->scheduler().startTimerAction->trigger();
+        switchTimer(*f, true);
         QCOMPARE(f->timer()->period(), int64_t(5184000000));
         QVERIFY(f->timer()->remaining() > int64_t(0x7FFFFFFF));
-        f->scheduler().stopTimerAction->trigger();
+        switchTimer(*f, false);
 
         // A default profile that cannot be written: the error, nothing changes.
         QVERIFY(QFile::remove(defaultIni()));
         QVERIFY(QDir().mkdir(defaultIni()));
-        f->scheduler().startTimerAction->trigger();
+        switchTimer(*f, true);
         QCOMPARE(dialogs_->errors.size(), 1);
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOff));
         QVERIFY(!f->timer()->isEnabled());
+        QVERIFY(!timerAction->isChecked());  // the action shows the timer as it is
     }
 
     void timerChainsShortStepsIntoOnePeriod() {
@@ -515,7 +553,7 @@ private slots:
         f->loadProfileAction->trigger();
         list(*f, Key::SaveIn)->setEditText("[Source Directory]/done/");
         spin(*f, Key::Interval)->setValue(5);
-        dialogs_->offerAnswer = true;
+        dialogs_->resultAnswer = kOpenOutputFolderButton;
 
         QElapsedTimer clock;
         clock.start();
@@ -527,8 +565,20 @@ private slots:
         waitForRunEnd(*f);
         qInfo("Test Now on the samples: %lld ms", clock.elapsed());
 
-        QCOMPARE(dialogs_->informations, QStringList({"Profile Loaded", "Test Completed\n\n4 files: 3 written, 1 skipped, 0 failed."}));
-        QCOMPARE(dialogs_->offers, QStringList{"Open Output Folder"});
+        QCOMPARE(dialogs_->informations, QStringList({"Profile Loaded"}));
+        QCOMPARE(dialogs_->results.size(), 1);
+        const QString box = dialogs_->results[0];
+        QVERIFY2(box.startsWith("Test Completed\n\n4 files: 3 written, 1 skipped, 0 failed.\nSizes: "), qPrintable(box));
+        const RunReport& report = f->scheduler().lastReport();
+        QVERIFY(report.bytesIn > 0 && report.bytesOut > 0);
+        QVERIFY(box.contains(readableSize(report.bytesIn) + " \u2192 " + readableSize(report.bytesOut)));
+        // The timer is on: the box says when the next run comes.
+        QVERIFY2(QRegularExpression("\n\nThe timer is now on: the next run comes at \\d\\d:\\d\\d\\.$").match(box).hasMatch() ||
+                     box.contains(QRegularExpression("comes at \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\.$")),
+                 qPrintable(box));
+        QVERIFY(!box.contains("Failed") && !box.contains("not tried"));
+        QCOMPARE(dialogs_->resultsFailed, QList<bool>{false});
+        QCOMPARE(dialogs_->resultActions, QList<QStringList>{QStringList({kShowRunLogButton, kOpenOutputFolderButton})});
         QCOMPARE(dialogs_->documents, QStringList{folder() + "in/done/"});
         QVERIFY(dialogs_->errors.isEmpty());
         QCOMPARE(f->runStatus().result->text(), QString("Last run: 3 written, 1 skipped, 0 failed"));
@@ -555,7 +605,7 @@ private slots:
         QVERIFY(log.contains("run ended, 4 files: 3 written, 1 skipped, 0 failed"));
         f->runLogAction->trigger();
         QCOMPARE(dialogs_->documents.last(), folder() + "state/run.log");
-        f->scheduler().stopTimerAction->trigger();
+        switchTimer(*f, false);
     }
 
     // A run works on its own thread: the window handles events and commands
@@ -591,7 +641,7 @@ private slots:
         f->testNow();
         QVERIFY(!f->scheduler().startRun(RunKind::Timer, false));
         emit f->timer()->tick();
-        f->scheduler().stopTimerAction->trigger();
+        switchTimer(*f, false);
         QCOMPARE(f->tooltip().section('\n', 0, 0), QString(kTooltipProcessing));
 
         QTRY_VERIFY_WITH_TIMEOUT(progress.count() >= 1, 120000);
@@ -612,8 +662,10 @@ private slots:
         const QStringList outputs = QDir(folder() + "in/done").entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(size_t(outputs.size()), r.written);
         for (const QString& o : outputs) QVERIFY2(!QImage(folder() + "in/done/" + o).isNull(), qPrintable(o));
-        QVERIFY(dialogs_->informations.last().startsWith(
+        QVERIFY(dialogs_->results.last().startsWith(
             QString("Test Completed\n\nStopped after %1 of %2 files: %1 written, 0 skipped, 0 failed.").arg(r.written).arg(n)));
+        QVERIFY(dialogs_->results.last().contains(QString("\n\n%1 files were not tried.").arg(n - r.written)));
+        QVERIFY(!dialogs_->results.last().contains("timer is now on"));  // Stop Timer was chosen during the run
         // Stop Timer chosen during the run holds.
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOff));
         QVERIFY(!f->timer()->isEnabled());
@@ -629,10 +681,12 @@ private slots:
         f->testNowButton->click();
         waitForRunEnd(*f);
         // Test Now: a box names the file and the cause, with the counts.
-        QCOMPARE(dialogs_->errors.size(), 1);
-        QVERIFY2(dialogs_->errors[0].startsWith("swirl.jpg: "), qPrintable(dialogs_->errors[0]));
-        QVERIFY(dialogs_->errors[0].endsWith("\n\n1 files: 0 written, 0 skipped, 1 failed."));
-        QVERIFY(!dialogs_->informations.join("").contains("Test Completed"));
+        QCOMPARE(dialogs_->results.size(), 1);
+        QCOMPARE(dialogs_->resultsFailed, QList<bool>{true});
+        QVERIFY2(dialogs_->results[0].startsWith("swirl.jpg: "), qPrintable(dialogs_->results[0]));
+        QVERIFY(dialogs_->results[0].contains("\n\n1 files: 0 written, 0 skipped, 1 failed.\n\nFailed:\nswirl.jpg: "));
+        QVERIFY(!dialogs_->results[0].contains("Test Completed"));
+        QCOMPARE(dialogs_->resultActions[0], QStringList{kShowRunLogButton});  // nothing written: no folder to open
         QVERIFY(dialogs_->notifications.isEmpty());
         // The tooltip tells the timer's true state, and the failure.
         const QString failure = f->scheduler().lastReport().failureText();
@@ -645,7 +699,8 @@ private slots:
         emit f->timer()->tick();
         QVERIFY(f->isRunning());
         waitForRunEnd(*f);
-        QCOMPARE(dialogs_->errors.size(), 1);  // no box interrupts an unattended run
+        QCOMPARE(dialogs_->results.size(), 1);  // no box interrupts an unattended run
+        QVERIFY(dialogs_->errors.isEmpty());
         QCOMPARE(dialogs_->notifications, QStringList{"Pixmarsh: a timer run failed|" + failure});
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn) + "\nLast run failed: " + failure);
         // The same failure again is not told again; the tooltip keeps it.
@@ -667,7 +722,7 @@ private slots:
         const QString log = QString::fromUtf8(readAll(folder() + "state/run.log"));
         QCOMPARE(log.count("timer run started"), 4);
         QVERIFY(log.contains("; failed: " + failure));
-        f->scheduler().stopTimerAction->trigger();
+        switchTimer(*f, false);
     }
 
     // A timer run leaves a file that has just changed for a later run; Test
@@ -677,7 +732,7 @@ private slots:
         auto f = makeForm(false, 5);
         edit(*f, Key::Directory)->setText(folder() + "in/");
         list(*f, Key::SaveIn)->setEditText("[Source Directory]/done/");
-        f->scheduler().startTimerAction->trigger();
+        switchTimer(*f, true);
         emit f->timer()->tick();
         waitForRunEnd(*f);
         QCOMPARE(f->scheduler().lastReport().countsText(), QString("0 written, 1 skipped, 0 failed"));
@@ -686,7 +741,7 @@ private slots:
         waitForRunEnd(*f);
         QCOMPARE(f->scheduler().lastReport().countsText(), QString("1 written, 0 skipped, 0 failed"));
         QVERIFY(QFile::exists(folder() + "in/done/swirl.jpg"));
-        f->scheduler().stopTimerAction->trigger();
+        switchTimer(*f, false);
     }
 
     // While the timer is on, a file that arrives is converted once it rests,
@@ -699,7 +754,7 @@ private slots:
         edit(*f, Key::Directory)->setText(folder() + "in/");
         list(*f, Key::SaveIn)->setEditText("[Source Directory]/done/");
         spin(*f, Key::Interval)->setValue(60);
-        f->scheduler().startTimerAction->trigger();
+        switchTimer(*f, true);
         QVERIFY(f->timer()->isEnabled());
         QSignalSpy ended(&f->scheduler(), &Scheduler::runEnded);
         copySamples("in", {{"swirl.jpg", "swirl.jpg"}});
@@ -711,7 +766,7 @@ private slots:
         QVERIFY(!QFile::exists(folder() + "in/done/there.jpg"));  // only the arrived file
         QVERIFY(f->timer()->isEnabled());
         QVERIFY(f->timer()->remaining() > 59 * 60000);
-        f->scheduler().stopTimerAction->trigger();
+        switchTimer(*f, false);
     }
 
     void testNowWithAnEmptyFolder() {
@@ -720,10 +775,12 @@ private slots:
         edit(*f, Key::Directory)->setText(folder() + "empty");
         f->testNowButton->click();
         waitForRunEnd(*f);
-        QCOMPARE(dialogs_->informations, QStringList{"Test Completed\n\n0 files: 0 written, 0 skipped, 0 failed."});
-        QVERIFY(dialogs_->offers.isEmpty());
+        QCOMPARE(dialogs_->results.size(), 1);
+        QVERIFY2(dialogs_->results[0].startsWith("Test Completed\n\n0 files: 0 written, 0 skipped, 0 failed.\n\nThe timer"),
+                 qPrintable(dialogs_->results[0]));
+        QCOMPARE(dialogs_->resultActions[0], QStringList{kShowRunLogButton});
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
-        f->scheduler().stopTimerAction->trigger();
+        switchTimer(*f, false);
     }
 
     void droppingSetsTheDirectory() {
@@ -926,8 +983,8 @@ private slots:
         QTest::keyClick(f.get(), Qt::Key_F5);
         QVERIFY(f->isRunning());
         waitForRunEnd(*f);
-        QVERIFY(dialogs_->informations.last().startsWith("Test Completed"));
-        f->scheduler().stopTimerAction->trigger();
+        QVERIFY(dialogs_->results.last().startsWith("Test Completed"));
+        switchTimer(*f, false);
     }
 
     // A second launch hands its arguments to the running program and ends:
@@ -956,7 +1013,7 @@ private slots:
         QVERIFY(f->isVisible());
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
         QVERIFY(QFile::exists(defaultIni()));  // Start Timer saved the window's settings
-        f->scheduler().stopTimerAction->trigger();
+        switchTimer(*f, false);
 
         // Nobody listening: the launch goes on alone; a socket left behind by
         // a program that ended is taken over.
@@ -1079,9 +1136,10 @@ private slots:
         auto f = makeForm(true);
         f->startUp({"pixmarsh"});
         f->show();
-        f->scheduler().startTimerAction->trigger();
+        switchTimer(*f, true);
         QVERIFY(!f->close());  // the close button hides
         QVERIFY(!f->isVisible());
+        QCOMPARE(dialogs_->unsavedQuestions, 0);  // Start Timer saved every setting
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
         QVERIFY(f->timer()->isEnabled());
         QCOMPARE(f->trayIcon()->toolTip(), QString(kTooltipTimerOn));
@@ -1093,7 +1151,10 @@ private slots:
         QCOMPARE(number(*f, Key::Quality)->text(), QString("70"));
 
         number(*f, Key::Quality)->setText("33");
+        dialogs_->unsavedAnswer = UnsavedChoice::Cancel;
         QVERIFY(!f->close());
+        QCOMPARE(dialogs_->unsavedQuestions, 1);
+        QVERIFY(f->isVisible());  // Cancel: the window stays, with the edit
         f->scheduler().showWindowAction->trigger();
         QVERIFY(f->isVisible());
         QCOMPARE(number(*f, Key::Quality)->text(), QString("33"));  // Properties reloads nothing
@@ -1119,7 +1180,7 @@ private slots:
         QCOMPARE(dialogs_->quits, 2);
         QVERIFY(readAll(defaultIni()).contains("quality=\"44\""));
         QVERIFY(dialogs_->informations.isEmpty());
-        f->scheduler().stopTimerAction->trigger();
+        switchTimer(*f, false);
     }
 
     void withoutATrayCloseMinimisesAndSaysSoOnce() {
@@ -1173,12 +1234,300 @@ private slots:
                                   "Text Alignment", "Prefix", "Suffix", "New Name", "Image Format", "Quality",
                                   "Smoothing", "DPI", "Save Processed In", "Save Original In",
                                   "Retain Original File Date", "Delete Original", "Go On After a Failed File",
-                                  "Process Each File Once", "Start Timer", "Stop Timer", "Stop Run", "Run Log"})
+                                  "Process Each File Once", "Replace Originals", "Start Timer", "Stop Timer", "Stop Run",
+                                  "Run Log"})
             QVERIFY2(help.contains(label), label);
         // No run yet: Run Log says so instead of opening nothing.
         f->runLogAction->trigger();
         QCOMPARE(dialogs_->documents.size(), 1);
         QCOMPARE(dialogs_->informations.last(), QString("No run has been logged yet."));
+    }
+
+    // Before Test Now or Start Timer writes converted files over their
+    // originals, the window asks; Cancel touches nothing, the converted folder
+    // keeps the originals, and Replace is remembered in the profile.
+    void asksBeforeReplacingOriginals() {
+        copySamples("in", {{"garden.jpg", "garden.jpg"}, {"swirl.jpg", "swirl.jpg"}});
+        const QByteArray original = readAll(folder() + "in/swirl.jpg");
+        auto f = makeForm();
+        edit(*f, Key::Directory)->setText(folder() + "in/");
+
+        // Cancel: no run, no profile written, the originals as they were.
+        dialogs_->inPlaceAnswer = InPlaceChoice::Cancel;
+        f->testNowButton->click();
+        QCOMPARE(dialogs_->inPlaceExamples.size(), 1);
+        const QString example = dialogs_->inPlaceExamples[0];
+        QVERIFY2(example == folder() + "in/garden.jpg" || example == folder() + "in/swirl.jpg", qPrintable(example));
+        QVERIFY(!f->isRunning());
+        QVERIFY(!QFile::exists(defaultIni()));
+        switchTimer(*f, true);
+        QCOMPARE(dialogs_->inPlaceExamples.size(), 2);
+        QVERIFY(!f->timer()->isEnabled() && !f->scheduler().timerAction->isChecked());
+        QCOMPARE(readAll(folder() + "in/swirl.jpg"), original);
+        QVERIFY(inPlaceQuestion(example).contains(example));
+        QVERIFY(inPlaceQuestion(example).contains(kConvertedFolder));
+
+        // Write to converted/: Save Processed In is set, the originals stay.
+        dialogs_->inPlaceAnswer = InPlaceChoice::WriteConverted;
+        f->testNowButton->click();
+        waitForRunEnd(*f);
+        QCOMPARE(list(*f, Key::SaveIn)->currentText(), QString(kConvertedFolder));
+        QVERIFY(fileLines(defaultIni()).contains("savein=\"[Source Directory]/converted/\""));
+        QVERIFY(!QImage(folder() + "in/converted/swirl.jpg").isNull());
+        QCOMPARE(readAll(folder() + "in/swirl.jpg"), original);
+        // Outputs elsewhere: nothing to ask.
+        f->testNowButton->click();
+        waitForRunEnd(*f);
+        QCOMPARE(dialogs_->inPlaceExamples.size(), 3);
+        switchTimer(*f, false);
+
+        // Replace: the flag is checked and saved, last; the run replaces; no more questions.
+        list(*f, Key::SaveIn)->setEditText("");
+        dialogs_->inPlaceAnswer = InPlaceChoice::Replace;
+        f->testNowButton->click();
+        waitForRunEnd(*f);
+        QCOMPARE(dialogs_->inPlaceExamples.size(), 4);
+        QVERIFY(check(*f, Key::ReplaceOriginals)->isChecked());
+        QCOMPARE(fileLines(defaultIni()).last(), QString("replaceoriginals"));
+        QCOMPARE(f->scheduler().lastReport().written, size_t(2));
+        QVERIFY(readAll(folder() + "in/swirl.jpg") != original);
+        switchTimer(*f, false);
+        switchTimer(*f, true);
+        QCOMPARE(dialogs_->inPlaceExamples.size(), 4);
+        QVERIFY(f->timer()->isEnabled());
+        switchTimer(*f, false);
+        // A fresh window's load keeps the flag.
+        auto g = makeForm();
+        g->startUp({"pixmarsh"});
+        QVERIFY(check(*g, Key::ReplaceOriginals)->isChecked());
+    }
+
+    // A launch's "start" runs the stored profile as it always has: no question.
+    void startArgumentDoesNotAsk() {
+        copySamples("in", {{"swirl.jpg", "swirl.jpg"}});
+        writeText(defaultIni(), ("directory=\"" + folder() + "in/\"\r\n").toUtf8());
+        auto f = makeForm();
+        f->startUp({"pixmarsh", "start"});
+        QVERIFY(f->timer()->isEnabled());
+        QVERIFY(dialogs_->inPlaceExamples.isEmpty());
+        switchTimer(*f, false);
+    }
+
+    // Test Now's box after failures: each failed file with its cause, the
+    // files not tried and the option that goes on past them; its buttons
+    // open the run log and, without a launcher, say where it is.
+    void resultBoxListsFailuresAndFilesNotTried() {
+        QVERIFY(QDir().mkpath(folder() + "in"));
+        for (const char* name : {"bad1.jpg", "bad2.jpg", "bad3.jpg"}) writeText(folder() + "in/" + name, "not a picture");
+        auto f = makeForm(false, 0, 1);  // one worker: the run ends at the first file
+        edit(*f, Key::Directory)->setText(folder() + "in/");
+        list(*f, Key::SaveIn)->setEditText("[Source Directory]/out/");
+        dialogs_->resultAnswer = kShowRunLogButton;
+        f->testNowButton->click();
+        waitForRunEnd(*f);
+        QCOMPARE(dialogs_->results.size(), 1);
+        QString box = dialogs_->results[0];
+        QVERIFY2(box.contains("\n\nFailed:\nbad"), qPrintable(box));
+        QVERIFY2(box.contains("\n\n2 files were not tried: the run ends at a failed file. "
+                              "\"Go On After a Failed File\" goes on past it."),
+                 qPrintable(box));
+        QCOMPARE(dialogs_->resultsFailed, QList<bool>{true});
+        QCOMPARE(dialogs_->documents, QStringList{folder() + "state/run.log"});
+
+        // Going on: every file failed, each named once, none left untried.
+        check(*f, Key::KeepGoing)->setChecked(true);
+        dialogs_->resultAnswer.clear();
+        f->testNowButton->click();
+        waitForRunEnd(*f);
+        box = dialogs_->results[1];
+        for (const char* name : {"bad1.jpg: ", "bad2.jpg: ", "bad3.jpg: "})
+            QVERIFY2(box.count(QString("\n") + name) == 1, qPrintable(box));
+        QVERIFY(!box.contains("not tried"));
+        QCOMPARE(dialogs_->documents.size(), 1);  // OK opens nothing
+
+        // No launcher for the run log: a message with its path.
+        dialogs_->openAnswer = false;
+        dialogs_->resultAnswer = kShowRunLogButton;
+        f->testNowButton->click();
+        waitForRunEnd(*f);
+        QVERIFY(dialogs_->informations.last().endsWith("\n\n" + folder() + "state/run.log"));
+        switchTimer(*f, false);
+    }
+
+    // Help, the run log and the output folder without a desktop launcher: a
+    // message with the path instead of nothing.
+    void withoutALauncherThePathIsShown() {
+        copySamples("in", {{"swirl.jpg", "swirl.jpg"}});
+        auto f = makeForm();
+        dialogs_->openAnswer = false;
+        f->helpContentAction->trigger();
+        QCOMPARE(dialogs_->informations.size(), 1);
+        QVERIFY(dialogs_->informations[0].endsWith("\n\n" + folder() + "pixmarsh.html"));
+        edit(*f, Key::Directory)->setText(folder() + "in/");
+        list(*f, Key::SaveIn)->setEditText("[Source Directory]/done/");
+        dialogs_->resultAnswer = kOpenOutputFolderButton;
+        f->testNowButton->click();
+        waitForRunEnd(*f);
+        QCOMPARE(dialogs_->documents.last(), folder() + "in/done/");
+        QVERIFY(dialogs_->informations.last().endsWith("\n\n" + folder() + "in/done/"));
+        f->runLogAction->trigger();
+        QVERIFY(dialogs_->informations.last().endsWith("\n\n" + folder() + "state/run.log"));
+        QCOMPARE(dialogs_->informations.size(), 3);
+        // With a launcher: opened, nothing said.
+        dialogs_->openAnswer = true;
+        f->runLogAction->trigger();
+        QCOMPARE(dialogs_->informations.size(), 3);
+        switchTimer(*f, false);
+    }
+
+    // A single dropped file becomes the job: its folder and, as the mask, its name.
+    void droppingOneFileSetsTheMask() {
+        QVERIFY(QDir().mkpath(folder() + "in"));
+        writeText(folder() + "in/a b.jpg", "x");
+        writeText(folder() + "in/c.jpg", "x");
+        auto f = makeForm();
+        auto drop = [&](const QList<QUrl>& urls) {
+            QMimeData mime;
+            mime.setUrls(urls);
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(f.get(), &enter);
+            QDropEvent event(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(f.get(), &event);
+        };
+        drop({QUrl::fromLocalFile(folder() + "in/a b.jpg")});
+        QCOMPARE(edit(*f, Key::Directory)->text(), folder() + "in/");
+        QCOMPARE(list(*f, Key::SearchFor)->currentText(), QString("a b.jpg"));
+        QVERIFY2(f->statusBar()->currentMessage().contains("\"a b.jpg\""), qPrintable(f->statusBar()->currentMessage()));
+        // Several files or a folder: the folder, and the mask as it was.
+        list(*f, Key::SearchFor)->setEditText("*.*");
+        drop({QUrl::fromLocalFile(folder() + "in/a b.jpg"), QUrl::fromLocalFile(folder() + "in/c.jpg")});
+        QCOMPARE(list(*f, Key::SearchFor)->currentText(), QString("*.*"));
+        drop({QUrl::fromLocalFile(folder() + "in")});
+        QCOMPARE(list(*f, Key::SearchFor)->currentText(), QString("*.*"));
+        QCOMPARE(edit(*f, Key::Directory)->text(), folder() + "in/");
+    }
+
+    // The tray icon tells idle, timer on, running and last run failed.
+    void trayIconShowsTheState() {
+        QVERIFY(QDir().mkpath(folder() + "in"));
+        writeText(folder() + "in/bad.jpg", "not a picture");
+        auto f = makeForm();
+        Scheduler& s = f->scheduler();
+        QCOMPARE(s.trayState(), TrayState::Idle);
+        switchTimer(*f, true);
+        QCOMPARE(s.trayState(), TrayState::TimerOn);
+        switchTimer(*f, false);
+        QCOMPARE(s.trayState(), TrayState::Idle);
+        edit(*f, Key::Directory)->setText(folder() + "in/");
+        list(*f, Key::SaveIn)->setEditText("[Source Directory]/out/");
+        f->testNowButton->click();
+        QCOMPARE(s.trayState(), TrayState::Running);
+        waitForRunEnd(*f);
+        QCOMPARE(s.trayState(), TrayState::Failed);
+        QVERIFY(QFile::remove(folder() + "in/bad.jpg"));
+        emit f->timer()->tick();
+        waitForRunEnd(*f);
+        QCOMPARE(s.trayState(), TrayState::TimerOn);
+        switchTimer(*f, false);
+        // Four different pictures, the idle one the program's own.
+        QList<QImage> seen;
+        for (TrayState state : {TrayState::Idle, TrayState::TimerOn, TrayState::Running, TrayState::Failed}) {
+            const QImage image = trayStateIcon(state).pixmap(32).toImage();
+            for (const QImage& other : seen) QVERIFY(image != other);
+            seen << image;
+        }
+        QCOMPARE(seen[0], pixmarshIcon().pixmap(32).toImage());
+        QCOMPARE(f->trayIcon()->icon().pixmap(32).toImage(), seen[0]);
+    }
+
+    // Path fields show a long path elided in the middle, the whole path in
+    // the tooltip, and keep the whole path as their text.
+    void longPathsAreElidedInTheMiddle() {
+        auto f = makeForm();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        const QString longPath = "/home/someone/" + QString("very-long-folder-name/").repeated(12) + "photos/";
+        auto* directory = qobject_cast<PathEdit*>(edit(*f, Key::Directory));
+        auto* saveIn = qobject_cast<PathEdit*>(list(*f, Key::SaveIn)->lineEdit());
+        auto* moveTo = qobject_cast<PathEdit*>(list(*f, Key::MoveOriginalTo)->lineEdit());
+        QVERIFY(directory && saveIn && moveTo);
+        for (PathEdit* e : {directory, saveIn, moveTo}) {
+            e->setText(longPath);
+            QVERIFY(e->isElided());
+            const QString shown = e->shownText();
+            QVERIFY2(shown.startsWith("/home/") && shown.endsWith("photos/") && shown.contains(QChar(0x2026)),
+                     qPrintable(shown));
+            QVERIFY(e->tipText().startsWith(longPath + "\n\n"));
+            QCOMPARE(e->text(), longPath);
+            e->setText("/short/");
+            QVERIFY(!e->isElided());
+            QVERIFY(!e->tipText().startsWith("/short/"));  // the field's own tip only
+            e->setText(longPath);
+        }
+        QCOMPARE(directory->tipText(), longPath + "\n\n" + directory->toolTip());
+        QCOMPARE(saveIn->tipText(), longPath + "\n\n" + list(*f, Key::SaveIn)->toolTip());
+        // With the focus the whole path is there to edit.
+        directory->setFocus();
+        QTRY_VERIFY(directory->hasFocus());
+        QVERIFY(!directory->isElided());
+        // The saved profile has the whole paths.
+        f->saveProfile(defaultIni());
+        QVERIFY(fileLines(defaultIni()).contains("directory=\"" + longPath + "\""));
+        QVERIFY(fileLines(defaultIni()).contains("savein=\"" + longPath + "\""));
+    }
+
+    // Closing the window with unsaved edits asks: Save writes them, Discard
+    // shows the saved settings again, Cancel keeps the window open.
+    void closingWithUnsavedEditsAsks() {
+        auto f = makeForm(true);
+        f->startUp({"pixmarsh"});
+        f->show();
+        QVERIFY(!f->close());
+        QCOMPARE(dialogs_->unsavedQuestions, 0);  // a fresh window: nothing to save
+        f->showWindow();
+        number(*f, Key::Quality)->setText("55");
+        dialogs_->unsavedAnswer = UnsavedChoice::Save;
+        QVERIFY(!f->close());
+        QCOMPARE(dialogs_->unsavedQuestions, 1);
+        QVERIFY(!f->isVisible());
+        QVERIFY(fileLines(defaultIni()).contains("quality=\"55\""));
+        f->showWindow();
+        QVERIFY(!f->close());
+        QCOMPARE(dialogs_->unsavedQuestions, 1);  // saved: no question
+        f->showWindow();
+        number(*f, Key::Quality)->setText("66");
+        check(*f, Key::Grayscale)->setChecked(true);
+        dialogs_->unsavedAnswer = UnsavedChoice::Discard;
+        QVERIFY(!f->close());
+        QCOMPARE(dialogs_->unsavedQuestions, 2);
+        QVERIFY(!f->isVisible());
+        QCOMPARE(number(*f, Key::Quality)->text(), QString("55"));
+        QVERIFY(!check(*f, Key::Grayscale)->isChecked());
+        QVERIFY(fileLines(defaultIni()).contains("quality=\"55\""));
+        f->showWindow();
+        QVERIFY(!f->close());
+        QCOMPARE(dialogs_->unsavedQuestions, 2);
+    }
+
+    // --help and --version print and end without a display.
+    void helpAndVersionNeedNoDisplay() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+        const struct {
+            const char* arg;
+            QString start;
+        } cases[] = {{"--help", "Usage: pixmarsh [start]\n"}, {"--version", QString("Pixmarsh ") + kVersionText + "\n"}};
+        for (const auto& c : cases) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(PIXMARSH_APP_FOLDER "/pixmarsh", {c.arg});
+            QVERIFY(p.waitForFinished(20000));
+            QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p.exitCode(), 0);
+            const QString out = QString::fromUtf8(p.readAllStandardOutput());
+            QVERIFY2(out.startsWith(c.start), qPrintable(out));
+            QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+        }
     }
 };
 

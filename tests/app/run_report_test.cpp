@@ -75,3 +75,60 @@ TEST(RunReport, TheFailureItNames) {
     EXPECT_EQ(report.failureText().toStdString(), "cannot read the profile");
     EXPECT_EQ(runEndLogLine(report), "run ended, 0 files: 0 written, 0 skipped, 0 failed; failed: cannot read the profile");
 }
+
+TEST(RunReport, SizesAsAPersonReadsThem) {
+    const struct {
+        int64_t bytes;
+        const char* text;
+    } sizes[] = {
+        {0, "0 B"},           {999, "999 B"},           {1000, "1.0 kB"},         {1049, "1.0 kB"},
+        {1050, "1.1 kB"},     {15'200'000, "15.2 MB"},  {999'949, "999.9 kB"},    {999'950, "1.0 MB"},
+        {1'234'567'890, "1.2 GB"}, {5'000'000'000'000, "5.0 TB"},
+    };
+    for (const auto& s : sizes) EXPECT_EQ(readableSize(s.bytes).toStdString(), s.text) << s.bytes;
+
+    RunReport report;
+    EXPECT_EQ(report.sizesText().toStdString(), "");  // nothing written
+    report.written = 15;
+    report.bytesIn = 15'200'000;
+    report.bytesOut = 1'200'000;
+    EXPECT_EQ(report.sizesText().toStdString(), "15.2 MB \u2192 1.2 MB (\u221292 %)");
+    report.bytesOut = 16'416'000;
+    EXPECT_EQ(report.sizesText().toStdString(), "15.2 MB \u2192 16.4 MB (+8 %)");
+    report.bytesOut = report.bytesIn;
+    EXPECT_EQ(report.sizesText().toStdString(), "15.2 MB \u2192 15.2 MB (0 %)");
+}
+
+// The result box's text: every failed file once with its cause, the files
+// not tried and what goes on past them, from the run's own result.
+TEST(RunReport, ResultTextTellsEverything) {
+    FileOutcome written = outcome("/in/a.jpg", FileStatus::Written, "/out/a.jpg");
+    written.inputBytes = 2'500'000;
+    written.outputBytes = 500'000;
+    RunResult ended = resultOf({written, outcome("/in/bad.jpg", FileStatus::Failed, "", "Cannot open file /in/bad.jpg"),
+                                outcome("/in/c.jpg", FileStatus::NotTried), outcome("/in/d.jpg", FileStatus::NotTried)});
+    ended.endingFailure = 1;
+    RunReport report = runReportOf(RunKind::TestNow, ended);
+    EXPECT_EQ(report.notTried, 2u);
+    EXPECT_EQ(report.resultText().toStdString(),
+              "4 files: 1 written, 0 skipped, 1 failed.\n"
+              "Sizes: 2.5 MB \u2192 500.0 kB (\u221280 %)\n\n"
+              "Failed:\n"
+              "bad.jpg: Cannot open file /in/bad.jpg\n\n"
+              "2 files were not tried: the run ends at a failed file. \"Go On After a Failed File\" goes on past it.");
+
+    // A run that went on: each failed file once (a file listed twice fails once in the box).
+    const RunResult wentOn = resultOf({outcome("/in/x.jpg", FileStatus::Failed, "", "first cause"),
+                                       outcome("/in/y.jpg", FileStatus::Failed, "", "second cause"),
+                                       outcome("/in/x.jpg", FileStatus::Failed, "", "first cause")});
+    report = runReportOf(RunKind::TestNow, wentOn);
+    EXPECT_EQ(report.resultText().toStdString(),
+              "3 files: 0 written, 0 skipped, 3 failed.\n\nFailed:\nx.jpg: first cause\ny.jpg: second cause");
+
+    // A stop leaves files untried too, with no word of failures.
+    RunResult stopped = resultOf({outcome("/in/a.jpg", FileStatus::Skipped, "", "too small"),
+                                  outcome("/in/b.jpg", FileStatus::NotTried)});
+    stopped.stoppedEarly = true;
+    EXPECT_EQ(runReportOf(RunKind::TestNow, stopped).resultText().toStdString(),
+              "Stopped after 1 of 2 files: 0 written, 1 skipped, 0 failed.\n\n1 files were not tried.");
+}
