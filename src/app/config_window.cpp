@@ -349,7 +349,9 @@ void ConfigWindow::runEnded(const RunReport& report) {
     runStatus_->ended(report);
     if (report.kind != RunKind::TestNow) return;
 
-    QString text = (report.ok() ? QString("Test Completed") : report.failureText()) + "\n\n" + report.resultText();
+    // The head: done, failed files (listed below), or why the run failed as a whole.
+    const QString head = report.ok() ? "Test Completed" : !report.failures.isEmpty() ? "Test Failed" : report.failureText();
+    QString text = head + "\n\n" + report.resultText();
     if (timer()->isEnabled()) {
         const QDateTime next = QDateTime::currentDateTime().addMSecs(timer()->remaining());
         const bool today = next.date() == QDate::currentDate();

@@ -66,7 +66,11 @@ QString RunReport::resultText() const {
     if (!sizesText().isEmpty()) text += "\nSizes: " + sizesText();
     if (!failures.isEmpty()) {
         text += "\n\nFailed:";
-        for (const FailedFile& f : failures) text += "\n" + QFileInfo(f.file).fileName() + ": " + f.cause;
+        for (const FailedFile& f : failures) {
+            // The name once: a cause that begins with the file's path drops it.
+            const QString cause = f.cause.startsWith(f.file + ": ") ? f.cause.mid(f.file.size() + 2) : f.cause;
+            text += "\n" + QFileInfo(f.file).fileName() + ": " + cause;
+        }
     }
     if (notTried > 0 && !stopped)
         text += QString("\n\n%1 files were not tried: the run ends at a failed file. "

@@ -683,8 +683,9 @@ private slots:
         // Test Now: a box names the file and the cause, with the counts.
         QCOMPARE(dialogs_->results.size(), 1);
         QCOMPARE(dialogs_->resultsFailed, QList<bool>{true});
-        QVERIFY2(dialogs_->results[0].startsWith("swirl.jpg: "), qPrintable(dialogs_->results[0]));
-        QVERIFY(dialogs_->results[0].contains("\n\n1 files: 0 written, 0 skipped, 1 failed.\n\nFailed:\nswirl.jpg: "));
+        QVERIFY2(dialogs_->results[0].startsWith("Test Failed\n\n1 files: 0 written, 0 skipped, 1 failed.\n\nFailed:\nswirl.jpg: "),
+                 qPrintable(dialogs_->results[0]));
+        QVERIFY(dialogs_->results[0].contains(f->scheduler().lastReport().failures[0].cause));
         QVERIFY(!dialogs_->results[0].contains("Test Completed"));
         QCOMPARE(dialogs_->resultActions[0], QStringList{kShowRunLogButton});  // nothing written: no folder to open
         QVERIFY(dialogs_->notifications.isEmpty());

@@ -117,10 +117,11 @@ TEST(RunReport, ResultTextTellsEverything) {
               "bad.jpg: Cannot open file /in/bad.jpg\n\n"
               "2 files were not tried: the run ends at a failed file. \"Go On After a Failed File\" goes on past it.");
 
-    // A run that went on: each failed file once (a file listed twice fails once in the box).
-    const RunResult wentOn = resultOf({outcome("/in/x.jpg", FileStatus::Failed, "", "first cause"),
+    // A run that went on: each failed file once (a file listed twice fails
+    // once in the box), its path not repeated before the cause.
+    const RunResult wentOn = resultOf({outcome("/in/x.jpg", FileStatus::Failed, "", "/in/x.jpg: first cause"),
                                        outcome("/in/y.jpg", FileStatus::Failed, "", "second cause"),
-                                       outcome("/in/x.jpg", FileStatus::Failed, "", "first cause")});
+                                       outcome("/in/x.jpg", FileStatus::Failed, "", "/in/x.jpg: first cause")});
     report = runReportOf(RunKind::TestNow, wentOn);
     EXPECT_EQ(report.resultText().toStdString(),
               "3 files: 0 written, 0 skipped, 3 failed.\n\nFailed:\nx.jpg: first cause\ny.jpg: second cause");
