@@ -7,6 +7,8 @@
 #   pixmarsh-run.png       the window while Test Now works (progress shown)
 #   pixmarsh-failed.png    the window after a timer run that failed
 #   pixmarsh-2x.png        the window on a display scaled 2x
+#   pixmarsh-inplace.png   the question before Test Now would replace originals
+#   pixmarsh-result.png    Test Now's result box after files failed
 # Build first: scripts/build.sh build
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,6 +69,21 @@ touch "$work/in/done"
 settings "imageformat=\"jpg\"" "savein=\"[Source Directory]/done/\"" "directory=\"$work/in/\"" \
   "searchfor=\"p00.jpg\"" "settleseconds=\"0\""
 shot 1024x600 failed
+
+# A fresh profile with only the folder set: the outputs would replace their originals.
+rm -rf "$work/in/done"
+settings "directory=\"$work/in/\"" "searchfor=\"*.jpg\""
+shot 1024x600 inplace
+
+# Test Now over a folder of photos with a subfolder of files that are no
+# pictures: the folder's own files go first, the run ends at the first broken
+# file, and the box lists the failures and the files not tried.
+mkdir -p "$work/mixed/incoming"
+for i in 1 2 3; do convert -size 1600x1200 plasma:fractal -quality 95 "$work/mixed/photo$i.jpg"; done
+for n in 41 42 43 44 45 46; do echo "not a picture" > "$work/mixed/incoming/scan-00$n.jpg"; done
+settings "directory=\"$work/mixed/\"" "recursive" "savein=\"[Source Directory]/converted/\"" "quality=\"60\"" \
+  "resizemethod=\"downsizebypercent\"" "percentage=\"50\""
+shot 1024x600 result
 
 # Scaled 2x: a 2048 x 1200 display drawn at twice the size.
 settings
