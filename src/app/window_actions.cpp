@@ -38,6 +38,7 @@ void ConfigWindow::buildMenus() {
                                QKeySequence(Qt::CTRL | Qt::Key_S));
     file->addSeparator();
     testNowAction = action(file, "testNowAction", "&Test Now", &ConfigWindow::testNow, QKeySequence(Qt::Key_F5));
+    file->addAction(scheduler_->timerAction);  // the tray's, checked while the timer is on
     stopRunAction = file->addAction("Stop &Run");
     stopRunAction->setObjectName("stopRunAction");
     stopRunAction->setEnabled(false);

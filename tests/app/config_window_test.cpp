@@ -470,6 +470,7 @@ private slots:
         QAction* timerAction = f->scheduler().timerAction;
         QVERIFY(timerAction->isCheckable() && !timerAction->isChecked());
         QVERIFY(f->scheduler().menu()->actions().contains(timerAction));
+        QCOMPARE(timerAction->associatedObjects().size(), 2);  // the tray menu and the File menu
         switchTimer(*f, true);
         QVERIFY(timerAction->isChecked());  // the one action shows the state
         QCOMPARE(f->tooltip(), QString(kTooltipTimerOn));
