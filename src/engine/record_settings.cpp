@@ -6,8 +6,8 @@ namespace pix {
 
 namespace {
 
-constexpr Key kNeutral[] = {Key::Interval,  Key::SettleSeconds, Key::KeepGoing,  Key::ProcessOnce,
-                            Key::Recursive, Key::SearchFor,     Key::MemoryLimit};
+constexpr Key kNeutral[] = {Key::Interval,  Key::SettleSeconds, Key::KeepGoing,   Key::ProcessOnce,
+                            Key::Recursive, Key::SearchFor,     Key::MemoryLimit, Key::ReplaceOriginals};
 
 // Stands for "no line answers": a value can never hold it, since lines are text.
 constexpr char kAbsent[] = "\x01";

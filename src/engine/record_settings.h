@@ -14,9 +14,10 @@ namespace pix {
 
 // The keys whose values never change an output: the timer's interval, the
 // settle time, going on after failures, process-once itself, the recursive
-// scan, the file mask and the memory budget (a file over it is refused, not
-// converted otherwise, and is not remembered as a failure). Every other key, and every key added later, counts
-// as one that changes outputs.
+// scan, the file mask, the memory budget (a file over it is refused, not
+// converted otherwise, and is not remembered as a failure) and the window's
+// leave to replace originals. Every other key, and every key added later,
+// counts as one that changes outputs.
 std::span<const Key> recordNeutralKeys();
 
 // A hash of the values the engine reads for every key that changes an output
