@@ -7,7 +7,8 @@ namespace pix {
 namespace {
 
 constexpr Key kNeutral[] = {Key::Interval,  Key::SettleSeconds, Key::KeepGoing,   Key::ProcessOnce,
-                            Key::Recursive, Key::SearchFor,     Key::MemoryLimit, Key::ReplaceOriginals};
+                            Key::Recursive, Key::SearchFor,     Key::MemoryLimit, Key::ReplaceOriginals,
+                            Key::Instant};
 
 // Stands for "no line answers": a value can never hold it, since lines are text.
 constexpr char kAbsent[] = "\x01";
@@ -20,9 +21,13 @@ uint64_t outputSettingsHash(const EngineProfile& profile) {
     std::string text;
     for (const KeySpec& spec : profileKeys()) {
         if (std::find(std::begin(kNeutral), std::end(kNeutral), spec.key) != std::end(kNeutral)) continue;
+        // Keys the profile does not hold add nothing, so a key that a later
+        // version adds to the table does not start every record afresh.
+        const std::string value = profile.valueOf(spec.name, kAbsent);
+        if (value == kAbsent) continue;
         text += spec.name;
         text += '\0';
-        text += profile.valueOf(spec.name, kAbsent);
+        text += value;
         text += '\n';
     }
     return stableHash(text);
