@@ -10,12 +10,18 @@ const char* const kCliUsage =
     "       pixmarsh-cli watch [OPTIONS]   convert, then again every `interval` minutes until\n"
     "                                      interrupted (SIGINT or SIGTERM); files that arrive\n"
     "                                      between are converted once they rest\n"
+    "       pixmarsh-cli init [FILE] [--set KEY=VALUE]...\n"
+    "                                      write a profile listing every key, commented,\n"
+    "                                      with its default and what it does (default FILE:\n"
+    "                                      the default profile); an existing FILE is kept\n"
     "       pixmarsh-cli --help | --version\n"
     "\n"
     "Options:\n"
     "  --profile FILE, --profile=FILE  the profile to run (default: default.ini beside this\n"
     "                      program, else ~/.config/pixmarsh/default.ini); a FILE that cannot\n"
     "                      be read is an error. watch takes several, one hot folder each\n"
+    "  --set KEY=VALUE     use VALUE for the profile's KEY in this run only (repeatable;\n"
+    "                      a flag takes true or false); with init, the line is written\n"
     "  --jobs N            convert on N workers (default: one per CPU); outputs and the\n"
     "                      order of the report do not depend on N\n"
     "  --keep-going        a file that fails is reported and left as it is, and the run goes\n"
@@ -41,6 +47,12 @@ const char* const kCliUsage =
     "  --help, -h          print this help\n"
     "  --version           print the version and the codec libraries' versions\n"
     "\n"
+    "Before any file is touched the profile is checked: an unknown key, or a value a list\n"
+    "key does not take, is a warning naming the file and line; a number that the run would\n"
+    "read and that is not one is an error (exit 2). A folder to scan that is not there is\n"
+    "an error (exit 1). Files are taken in name order, a folder's own files before those of\n"
+    "its subfolders. Sizes are shown in decimal units (1 kB = 1000 bytes); --json gives bytes.\n"
+    "\n"
     "Per-file lines and the summary go to standard output, warnings and errors to standard\n"
     "error. A file that is still changing (see the profile's settleseconds; watch waits 5\n"
     "seconds when it is absent, run 0) is left for a later run. watch prints a timestamped\n"
@@ -51,8 +63,10 @@ const char* const kCliUsage =
     "A run stopped by SIGINT or SIGTERM finishes or abandons the files in hand, leaves no\n"
     "partial output and says in its summary that it stopped early.\n"
     "\n"
-    "Exit status: 0 the run ended normally (also when no file was found), 1 a file failed,\n"
-    "2 bad usage (an unreadable --profile included), 130/143 stopped by SIGINT/SIGTERM.\n";
+    "Exit status: 0 the run ended normally (also when no file was found), 1 a file failed\n"
+    "(or the folder to scan is not there, or init found FILE already there), 2 bad usage (an\n"
+    "unreadable --profile, no profile at all, or an error in the profile included), 130/143\n"
+    "stopped by SIGINT/SIGTERM.\n";
 
 namespace {
 
@@ -81,6 +95,7 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions& o, std::s
     }
     if (args[0] == "run") o.command = CliCommand::Run;
     else if (args[0] == "watch") o.command = CliCommand::Watch;
+    else if (args[0] == "init") o.command = CliCommand::Init;
     else {
         problem = "unknown command '" + args[0] + "'";
         return false;
@@ -108,7 +123,18 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions& o, std::s
             if (hasValue) problem = name + " takes no value";
             return !hasValue;
         };
-        if (name == "--profile") {
+        if (name == "--set") {
+            KeySetting setting;
+            if (!takeValue() || !parseKeySetting(value, setting, problem)) return false;
+            o.settings.push_back(setting);
+        } else if (o.command == CliCommand::Init) {
+            // init takes one FILE and --set, nothing else.
+            if (!o.initFile.empty() || args[i].empty() || args[i][0] == '-') {
+                problem = "init takes a FILE and --set KEY=VALUE, not '" + args[i] + "'";
+                return false;
+            }
+            o.initFile = args[i];
+        } else if (name == "--profile") {
             if (!takeValue()) return false;
             if (value.empty()) {
                 problem = "--profile needs a file name";

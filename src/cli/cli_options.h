@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "cli/cli_report.h"
+#include "profile/profile_lines.h"
 
 namespace pix {
 
-enum class CliCommand { Run, Watch, Help, Version };
+enum class CliCommand { Run, Watch, Init, Help, Version };
 
 struct CliOptions {
     CliCommand command = CliCommand::Run;
@@ -22,6 +23,8 @@ struct CliOptions {
     uint32_t shard = 0, shards = 1;
     uint32_t memoryLimitMiB = 0;  // 0: the profile's memorylimit, else the default
     ReportStyle style = ReportStyle::Lines;
+    std::vector<KeySetting> settings;  // --set KEY=VALUE, in command-line order
+    std::string initFile;              // init's FILE; empty: the default profile
 };
 
 extern const char* const kCliUsage;

@@ -1,5 +1,7 @@
 #include "cli/cli_report.h"
 
+#include "engine/run_text.h"
+
 namespace pix {
 
 std::string printableName(const std::string& name) {
@@ -42,6 +44,14 @@ std::string jsonString(const std::string& text) {
 
 namespace {
 std::string jsonSize(int64_t bytes) { return bytes < 0 ? "null" : std::to_string(bytes); }
+
+// "15.2 MB → 1.2 MB, −92 %": the input's size, the output's and the change.
+std::string fileSizes(const FileOutcome& file) {
+    if (file.inputBytes < 0) return sizeText(file.outputBytes);
+    std::string text = sizeText(file.inputBytes) + " \u2192 " + sizeText(file.outputBytes);
+    if (file.inputBytes > 0) text += ", " + changePercentText(file.inputBytes, file.outputBytes);
+    return text;
+}
 }  // namespace
 
 void CliReport::fileLine(size_t index, size_t count, const FileOutcome& file, const char* status,
@@ -71,9 +81,8 @@ void CliReport::fileFinished(const RunResult& soFar, size_t index) {
         case FileStatus::Written:
             fileLine(index, count, file, "written", "");
             if (style_ == ReportStyle::Lines)
-                std::fprintf(out_, "%zu/%zu %s -> %s (%lld bytes, %s)\n", k, count, input.c_str(),
-                             printableName(file.output).c_str(), static_cast<long long>(file.outputBytes),
-                             file.road.c_str());
+                std::fprintf(out_, "%zu/%zu %s -> %s (%s, %s)\n", k, count, input.c_str(),
+                             printableName(file.output).c_str(), fileSizes(file).c_str(), file.road.c_str());
             // A script reading the lines sees each file as it is done.
             std::fflush(out_);
             break;
@@ -122,7 +131,15 @@ void CliReport::printAbandonedSummary(const std::string& ending, std::chrono::mi
     printSummary(finished_, ending);
 }
 
-void CliReport::printSummary(const RunTotals& counts, const std::string& ending) {
+void CliReport::printFailures(const RunResult& result) {
+    std::lock_guard lock(mutex_);
+    const std::vector<std::string> lines = failureLines(result);
+    if (lines.empty()) return;
+    errorLine("error: " + std::to_string(lines.size()) + " file(s) failed:");
+    for (const std::string& line : lines) errorLine("  " + printableName(line));
+}
+
+void CliReport::printSummary(const RunTotals& counts, const std::string& ending, const std::string& note) {
     std::lock_guard lock(mutex_);
     if (summaryPrinted_) return;
     summaryPrinted_ = true;
@@ -134,25 +151,28 @@ void CliReport::printSummary(const RunTotals& counts, const std::string& ending)
         if (counts.knownFailures) rare += ",\"knownFailures\":" + std::to_string(counts.knownFailures);
         std::fprintf(out_,
                      "{\"summary\":true,\"files\":%zu,\"written\":%zu,\"skipped\":%zu,\"failed\":%zu,"
-                     "\"alreadyProcessed\":%zu%s,\"bytesIn\":%lld,\"bytesOut\":%lld,\"seconds\":%.2f,\"ending\":%s}\n",
+                     "\"alreadyProcessed\":%zu%s,\"bytesIn\":%lld,\"bytesOut\":%lld,\"seconds\":%.2f,\"ending\":%s,"
+                     "\"notTried\":%zu}\n",
                      counts.files, counts.written, counts.skipped, counts.failed, counts.alreadyProcessed, rare.c_str(),
                      static_cast<long long>(counts.bytesIn), static_cast<long long>(counts.bytesOut), seconds,
-                     jsonString(ending).c_str());
+                     jsonString(ending).c_str(), counts.notTried);
         std::fflush(out_);
         return;
     }
     if (style_ == ReportStyle::Quiet) return;
     std::string extra;
     if (counts.failed) extra += ", " + std::to_string(counts.failed) + " failed";
+    if (counts.notTried) extra += ", " + std::to_string(counts.notTried) + " not tried";
     if (const size_t processed = counts.alreadyProcessed - counts.alreadyInPlace)
         extra += ", " + std::to_string(processed) + " left out as already processed";
     if (counts.alreadyInPlace)
         extra += ", " + std::to_string(counts.alreadyInPlace) + " left out as already converted in place";
     if (counts.knownFailures)
         extra += ", " + std::to_string(counts.knownFailures) + (counts.knownFailures == 1 ? " known failure" : " known failures");
-    std::fprintf(out_, "%zu file(s) found, %zu written, %zu skipped%s; %lld bytes in, %lld bytes out; %.2f s%s\n",
-                 counts.files, counts.written, counts.skipped, extra.c_str(), static_cast<long long>(counts.bytesIn),
-                 static_cast<long long>(counts.bytesOut), seconds, ending == "done" ? "" : ("; " + ending).c_str());
+    const std::string end = (ending == "done" ? "" : "; " + ending) + (note.empty() ? "" : "; " + note);
+    std::fprintf(out_, "%zu file(s) found, %zu written, %zu skipped%s; %s; %.2f s%s\n", counts.files, counts.written,
+                 counts.skipped, extra.c_str(), sizeChangeText(counts.bytesIn, counts.bytesOut).c_str(), seconds,
+                 end.c_str());
     std::fflush(out_);
 }
 

@@ -32,8 +32,11 @@ public:
     bool stopRequested() override { return stop_(); }
 
     // The summary of a run that ended normally, was stopped, or failed;
-    // printed once per report, whichever thread asks first.
-    void printSummary(const RunTotals& totals, const std::string& ending);
+    // printed once per report, whichever thread asks first. The note follows
+    // the ending in the lines (advice such as how to go on past a failure).
+    void printSummary(const RunTotals& totals, const std::string& ending, const std::string& note = "");
+    // Every failed file of the run with its cause, each once, as an error.
+    void printFailures(const RunResult& result);
     // An error that kept the run from starting.
     void printError(const std::string& message);
     // The closing error of a run that went on after failures: the files were

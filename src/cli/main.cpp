@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/cli_profile.h"
 #include "cli/cli_report.h"
 #include "cli/own_temp_files.h"
 #include "engine/file_helpers.h"
@@ -27,8 +28,9 @@
 #include "image/error.h"
 #include "profile/engine_profile.h"
 #include "profile/form_model.h"
-#include "profile/profile_file.h"
+#include "profile/profile_check.h"
 #include "profile/text.h"
+#include "scan/in_place.h"
 #include "scan/scan_run.h"
 #include "cli/watch_loop.h"
 #include "engine/user_folders.h"
@@ -76,18 +78,17 @@ private:
     std::thread thread_;
 };
 
-// The profile's own recursion flag, read as the window reads it.
-bool recursiveFlag(const std::string& profilePath) {
-    std::vector<std::string> lines;
-    pix::readProfileFile(profilePath, lines);
-    return pix::hasFlag(lines, pix::keyName(pix::Key::Recursive));
-}
-
 // The interval in minutes, or nothing (with the reason) when the profile's
-// value is not a whole number from 1 to 86400.
-std::optional<int> intervalMinutes(const std::string& profilePath, std::string& why) {
+// value (with the --set settings in place) is not a whole number from 1 to 86400.
+std::optional<int> intervalMinutes(const std::string& profilePath, const std::vector<pix::KeySetting>& settings,
+                                   std::string& why) {
     pix::EngineProfile profile;
-    profile.loadProfileLines(profilePath);
+    try {
+        profile.setLines(pix::lineTexts(pix::cliProfileLines(profilePath, settings)));
+    } catch (const std::exception& e) {
+        why = e.what();
+        return std::nullopt;
+    }
     const std::string text = profile.valueOf(pix::Key::Interval, "60");
     int32_t minutes = 0;
     if (!pix::tryNumber(text, minutes) || minutes < 1 || minutes > 86400) {
@@ -128,12 +129,16 @@ constexpr const char* kStoppedBySignal = "stopped early by a signal";
 // The closing lines of a run from its result; returns the exit status.
 int reportEnd(pix::CliReport& report, const pix::RunResult& result) {
     if (result.endingFailure) {
-        // The failing file was reported as it finished.
-        report.printSummary(result.totals, stopSignal ? kStoppedBySignal : "ended by an error");
+        report.printFailures(result);
+        const size_t notTried = result.totals.notTried;
+        report.printSummary(result.totals, stopSignal ? kStoppedBySignal : "ended by an error",
+                            stopSignal || notTried == 0
+                                ? ""
+                                : std::to_string(notTried) + " file(s) not tried: --keep-going goes on past a failed file");
         return stopSignal ? signalStatus() : 1;
     }
     if (result.totals.failed > 0) {
-        report.printRunError(pix::failuresText(result));
+        report.printFailures(result);
         report.printSummary(result.totals, stopSignal ? kStoppedBySignal : "every file tried, not all converted");
         return stopSignal ? signalStatus() : 1;
     }
@@ -145,11 +150,56 @@ int reportEnd(pix::CliReport& report, const pix::RunResult& result) {
     return 0;
 }
 
+// What a watch remembers of a profile from one run to the next: the lines
+// its warnings were last told for, so that an unchanged profile is not
+// warned about at every run.
+struct RunMemory {
+    std::vector<std::string> checked;  // the lines whose check was last told
+    std::vector<std::string> inPlace;  // the lines whose in-place warning was last told
+    std::vector<std::string> lines;    // the lines of the last run
+};
+
+constexpr int kProfileErrorStatus = 2;
+
+// Checks a run's profile before any file is touched: warnings are told
+// (once while the lines stay the same), errors too, and then the run does
+// not start.
+bool profileIsRunnable(pix::CliReport& report, const pix::CliOptions& opt,
+                       const std::vector<pix::ProfileLine>& lines, RunMemory& memory) {
+    const std::vector<std::string> texts = pix::lineTexts(lines);
+    const bool tell = texts != memory.checked;
+    memory.checked = texts;
+    bool runnable = true;
+    const pix::ProfileCheckOptions check{opt.command == pix::CliCommand::Watch};
+    for (const pix::ProfileFinding& f : pix::checkProfile(lines, check)) {
+        if (f.error) {
+            report.printError(f.text());
+            runnable = false;
+        } else if (tell) {
+            report.warning(f.text());
+        }
+    }
+    if (!runnable) {
+        report.printError("the profile has an error; no file was touched");
+        memory.checked.clear();  // told again at the next run
+    }
+    return runnable;
+}
+
 // One scan-and-run of profile; returns the exit status and, when kept is
 // given, the run's result.
 int runOnce(const pix::CliOptions& opt, const std::string& profile, pix::BatchEngine& engine,
-            const std::vector<std::string>* files, pix::RunResult* kept = nullptr) {
+            const std::vector<std::string>* files, RunMemory& memory, pix::RunResult* kept = nullptr) {
     pix::CliReport report(opt.style, [] { return stopSignal != 0; });
+    std::vector<pix::ProfileLine> lines;
+    try {
+        lines = pix::cliProfileLines(profile, opt.settings);
+    } catch (const std::exception& e) {
+        report.printError(e.what());
+        return kProfileErrorStatus;
+    }
+    if (!profileIsRunnable(report, opt, lines, memory)) return kProfileErrorStatus;
+    memory.lines = pix::lineTexts(lines);
     pix::RunOptions& run = engine.options();
     run.jobs = opt.jobs;
     run.memoryLimitMiB = opt.memoryLimitMiB;
@@ -163,10 +213,20 @@ int runOnce(const pix::CliOptions& opt, const std::string& profile, pix::BatchEn
     source.files = files;
     source.shard = opt.shard;
     source.shards = opt.shards;
+    source.profileLines = &memory.lines;
+    source.beforeRun = [&](const pix::EngineProfile& p, const std::vector<std::string>& jobFiles) {
+        if (memory.inPlace != memory.lines)
+            if (const std::optional<std::string> example = pix::firstReplacedOriginal(p, jobFiles)) {
+                report.warning(pix::replacedOriginalsWarning(*example));
+                memory.inPlace = memory.lines;
+            }
+        return true;
+    };
     StopWatchdog watchdog(report);
     pix::RunResult result;
     try {
-        const bool recursive = recursiveFlag(profile);
+        // The profile's own recursion flag, read as the window reads it.
+        const bool recursive = pix::hasFlag(memory.lines, pix::keyName(pix::Key::Recursive));
         result = pix::scanAndRun(engine, profile, pix::executableFolder(), recursive, &report, source);
     } catch (const std::exception& e) {
         // What kept the run from starting: no file was tried.
@@ -215,9 +275,18 @@ int main(int argc, char** argv) {
         std::printf("%s\n%s\n", PIXMARSH_VERSION_TEXT, pix::libraryVersions().c_str());
         return 0;
     }
+    if (opt.command == pix::CliCommand::Init)
+        return pix::writeInitProfile(
+            opt.initFile.empty() ? pix::defaultProfilePath(pix::executableFolder()) : opt.initFile, opt.settings);
     if (opt.profile.empty()) {
         opt.profile = pix::defaultProfilePath(pix::executableFolder());
         opt.profiles = {opt.profile};
+        // No profile at all: scanning the program's own folder with the
+        // engine's defaults is never what a person meant.
+        if (pix::fileKind(opt.profile) == pix::FileKind::Missing) {
+            std::fprintf(stderr, "pixmarsh-cli: %s\n", pix::noProfileMessage(pix::executableFolder()).c_str());
+            return 2;
+        }
     }
     for (const std::string& profile : opt.profiles) {
         if (::access(profile.c_str(), R_OK) != 0 || pix::fileKind(profile) != pix::FileKind::Regular) {
@@ -238,25 +307,39 @@ int main(int argc, char** argv) {
     // A file-size limit then shows as a failed write, which the run reports.
     std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string>* listed = opt.filesFrom.empty() ? nullptr : &files;
-    if (opt.command == pix::CliCommand::Run) {
-        pix::BatchEngine engine;
-        return runOnce(opt, opt.profile, engine, listed);
-    }
+    // One engine and one memory per profile: each keeps its own settings.
+    std::vector<pix::BatchEngine> engines(opt.profiles.size());
+    std::vector<RunMemory> memories(opt.profiles.size());
+    if (opt.command == pix::CliCommand::Run) return runOnce(opt, opt.profile, engines[0], listed, memories[0]);
 
     std::string why;
     for (const std::string& profile : opt.profiles) {
-        if (!intervalMinutes(profile, why)) {
+        if (!intervalMinutes(profile, opt.settings, why)) {
             std::fprintf(stderr, "pixmarsh-cli: %s\n", why.c_str());
             return 2;
         }
     }
-    // One engine per profile: each keeps its own settings between runs.
-    std::vector<pix::BatchEngine> engines(opt.profiles.size());
+    // A profile that cannot run at all ends the watch before it starts; one
+    // broken by a later edit waits for the next run.
+    for (const std::string& profile : opt.profiles) {
+        pix::CliReport errorsOnly(pix::ReportStyle::Quiet, [] { return false; });
+        RunMemory probe;
+        try {
+            if (!profileIsRunnable(errorsOnly, opt, pix::cliProfileLines(profile, opt.settings), probe))
+                return kProfileErrorStatus;
+        } catch (const std::exception& e) {
+            errorsOnly.printError(e.what());
+            return kProfileErrorStatus;
+        }
+    }
     pix::WatchHooks hooks;
     hooks.run = [&](size_t i, const std::vector<std::string>* arrived, pix::RunResult& result) {
-        return runOnce(opt, opt.profiles[i], engines[i], arrived ? arrived : listed, &result);
+        return runOnce(opt, opt.profiles[i], engines[i], arrived ? arrived : listed, memories[i], &result);
     };
-    hooks.interval = intervalMinutes;
+    hooks.interval = [&](const std::string& profile, std::string& reason) {
+        return intervalMinutes(profile, opt.settings, reason);
+    };
+    hooks.lines = [&](const std::string& profile) { return pix::lineTexts(pix::cliProfileLines(profile, opt.settings)); };
     hooks.line = [&](const std::string& event, const std::string& detail) { watchLine(opt.style, event, detail); };
     hooks.stopped = [] { return stopSignal != 0; };
     hooks.exeFolder = pix::executableFolder();

@@ -34,14 +34,17 @@ bool sameSetup(const HotFolderSetup& a, const HotFolderSetup& b) {
 }
 
 // The profile's hot-folder setup as it is now; nothing when it cannot be read.
-std::optional<HotFolderSetup> readSetup(const std::string& profilePath, const std::string& exeFolder) {
+std::optional<HotFolderSetup> readSetup(const std::string& profilePath, const WatchHooks& hooks) {
     try {
-        EngineProfile profile;
-        profile.loadProfileLines(profilePath);
         std::vector<std::string> lines;
-        readProfileFile(profilePath, lines);
+        if (hooks.lines)
+            lines = hooks.lines(profilePath);
+        else
+            readProfileFile(profilePath, lines);
+        EngineProfile profile;
+        profile.setLines(lines);
         const bool recursive = hasFlag(lines, keyName(Key::Recursive));
-        return hotFolderSetup(profile, exeFolder, recursive, defaultSettleSeconds(RunStart::Unattended));
+        return hotFolderSetup(profile, hooks.exeFolder, recursive, defaultSettleSeconds(RunStart::Unattended));
     } catch (const std::exception&) {
         return std::nullopt;  // the run says why
     }
@@ -94,7 +97,7 @@ int watchProfiles(const std::vector<std::string>& profiles, const WatchHooks& ho
         Served& s = served[i];
         // The folder is listened to before the run scans it: what arrives
         // during the run is taken afterwards.
-        if (std::optional<HotFolderSetup> setup = readSetup(s.profile, hooks.exeFolder);
+        if (std::optional<HotFolderSetup> setup = readSetup(s.profile, hooks);
             setup && (!s.setup || !sameSetup(*setup, *s.setup))) {
             std::vector<std::string> notes;
             s.folder.start(*setup, notes);

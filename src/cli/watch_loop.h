@@ -23,6 +23,9 @@ struct WatchHooks {
     std::function<void(const std::string& event, const std::string& detail)> line;
     // True once a stop signal came.
     std::function<bool()> stopped;
+    // The profile's lines as its runs take them (one-run settings in
+    // place); unset: the file's own. Throws when they cannot be read.
+    std::function<std::vector<std::string>(const std::string& profile)> lines;
     std::string exeFolder;  // scanned when a profile names no directory
 };
 

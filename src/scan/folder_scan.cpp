@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 #include <set>
 #include <utility>
@@ -43,7 +44,9 @@ struct Entry {
     bool folder;
 };
 
-// Lists a folder in enumeration order; a folder that cannot be read lists nothing.
+// Lists a folder in name order (bytes compared, as memcmp does), so that a
+// run takes its files in the same order on every file system; a folder that
+// cannot be read lists nothing.
 std::vector<Entry> listFolder(const std::string& folder) {
     std::vector<Entry> out;
     DIR* dir = ::opendir(folder.c_str());
@@ -62,6 +65,7 @@ std::vector<Entry> listFolder(const std::string& folder) {
         out.push_back({name, S_ISDIR(st.st_mode)});
     }
     ::closedir(dir);
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return out;
 }
 

@@ -9,9 +9,9 @@ namespace pix {
 // matches every name, also one without a dot.
 bool wildcardMatch(const std::string& mask, const std::string& name);
 
-// Files of folder matching mask, in the file system's enumeration order; with
-// recursion breadth first (the top folder's files first, then its subfolders'
-// in enumeration order, and so on). Hidden files are included. Links to
+// Files of folder matching mask, in name order (bytes compared); with
+// recursion breadth first (the top folder's files first, then those of its
+// subfolders in name order, and so on). Hidden files are included. Links to
 // folders are not followed (links to files are listed); no folder is entered
 // twice. An empty folder text,
 // or one that cannot be read, gives no files.

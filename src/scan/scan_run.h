@@ -3,6 +3,7 @@
 // line: reload the default profile, scan, filter, run the batch. It knows no
 // timer and no window: what a front end does around a run is its own code.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@ namespace pix {
 struct JobSource {
     const std::vector<std::string>* files = nullptr;  // given files; nullptr: scan the profile's folder
     uint32_t shard = 0, shards = 1;                    // keep the files of shard `shard` of `shards`
+    // The profile's lines when the caller has read them (and perhaps set
+    // some for this run); nullptr: the profile file is loaded.
+    const std::vector<std::string>* profileLines = nullptr;
+    // Called with the loaded profile and the job files just before the run;
+    // returning false cancels the run (its result is then empty).
+    std::function<bool(const EngineProfile&, const std::vector<std::string>&)> beforeRun;
 };
 
 // True when path belongs to shard k of n: a hash of the path's text that is
@@ -22,7 +29,9 @@ struct JobSource {
 bool inShard(const std::string& path, uint32_t k, uint32_t n);
 
 // profilePath: the default profile; exeFolder: scanned when the profile names
-// no directory; recursive: taken by the caller from its own line list. The
+// no directory. A folder to scan that is not there (or a directory line
+// naming none) throws: nothing would be found, and a run must not look as if
+// it had looked; recursive: taken by the caller from its own line list. The
 // engine's run options (workers, settle time, ...) are the caller's. The
 // files found are the result's files and those left out as already processed.
 RunResult scanAndRun(BatchEngine& engine, const std::string& profilePath, const std::string& exeFolder,

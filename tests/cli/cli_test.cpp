@@ -46,10 +46,11 @@ TEST(Cli, ErrorEndsTheRunWithStatusOne) {
     std::string out;
     EXPECT_EQ(pixtest::run(cli() + " run --profile " + (dir / "p.ini") + " 2>&1", &out), 1);
     EXPECT_NE(out.find("error: " + (dir / "in/bad.jpg")), std::string::npos) << out;
+    // A number the run reads that is none is found before any file: exit 2.
     pixtest::writeFile(dir / "p.ini", "directory=\"" + (dir / "in") + "\"\r\nbrightness=\"x\"\r\n");
     makeJpeg(dir / "in/bad.jpg", 10, 10);
-    EXPECT_EQ(pixtest::run(cli() + " run --profile " + (dir / "p.ini") + " 2>&1", &out), 1);
-    EXPECT_NE(out.find("'x' is not a valid integer value"), std::string::npos) << out;
+    EXPECT_EQ(pixtest::run(cli() + " run --profile " + (dir / "p.ini") + " 2>&1", &out), 2);
+    EXPECT_NE(out.find((dir / "p.ini") + ":2: brightness: 'x' is not a valid integer value"), std::string::npos) << out;
 }
 
 TEST(Cli, UsageVersionAndEmptyFolders) {
@@ -62,14 +63,16 @@ TEST(Cli, UsageVersionAndEmptyFolders) {
     EXPECT_EQ(pixtest::run(cli() + " run --bogus 2>/dev/null"), 2);
     EXPECT_EQ(pixtest::run(cli() + " --help", &out), 0);
     TempDir dir;
-    pixtest::writeFile(dir / "p.ini", "directory=\"" + (dir / "none") + "\"\r\n");
+    std::filesystem::create_directories(dir / "empty");
+    pixtest::writeFile(dir / "p.ini", "directory=\"" + (dir / "empty") + "\"\r\n");
     EXPECT_EQ(pixtest::run(cli() + " run --profile " + (dir / "p.ini") + " 2>&1", &out), 0);
     EXPECT_NE(out.find("0 file(s) found"), std::string::npos) << out;
 }
 
 TEST(Cli, WatchEndsOnSigterm) {
     TempDir dir;
-    pixtest::writeFile(dir / "p.ini", "directory=\"" + (dir / "none") + "\"\r\ninterval=\"5\"\r\n");
+    std::filesystem::create_directories(dir / "empty");
+    pixtest::writeFile(dir / "p.ini", "directory=\"" + (dir / "empty") + "\"\r\ninterval=\"5\"\r\n");
     pixtest::BackgroundProcess watch(cli() + " watch --profile " + (dir / "p.ini") + " 2>&1");
     ASSERT_TRUE(watch.waitForLine("next run in 5 minute(s)")) << watch.output();
     watch.signal(SIGTERM);
@@ -130,7 +133,9 @@ TEST(Cli, ProfileWithEqualsSignRunsTheSameAsWithASpace) {
     EXPECT_EQ(joined.status, 0);
     EXPECT_EQ(first.size(), 1u);
     EXPECT_EQ(clitest::folderBytes(f.dir / "out"), first);
-    EXPECT_EQ(spaced.out.substr(0, spaced.out.find("bytes out")), joined.out.substr(0, joined.out.find("bytes out")));
+    // The same lines but for the time the run took.
+    const std::regex time(R"(; \d+\.\d\d s)");
+    EXPECT_EQ(std::regex_replace(spaced.out, time, ""), std::regex_replace(joined.out, time, ""));
 }
 
 TEST(Cli, FileLinesAndSummaryGoToStandardOutputErrorsToStandardError) {
@@ -236,8 +241,8 @@ TEST(Cli, HelpDocumentsEveryCommandAndOption) {
     const std::string man = pixtest::readText(srcRoot + "packaging/man/pixmarsh-cli.1.in");
     const std::string completion = pixtest::readText(srcRoot + "packaging/completion/pixmarsh-cli");
     const std::string readme = pixtest::readText(srcRoot + "README.md");
-    for (const std::string word : {"run", "watch", "--profile", "--profile=", "--jobs", "--keep-going", "--once",
-                                   "--files", "--null", "--shard", "--quiet", "--json", "--help", "--version"}) {
+    for (const std::string word : {"run", "watch", "init", "--set", "--profile", "--profile=", "--jobs", "--keep-going",
+                                   "--once", "--files", "--null", "--shard", "--quiet", "--json", "--help", "--version"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
         std::string manWord;  // roff writes a minus as \-
         for (char c : word) manWord += c == '-' ? std::string("\\-") : std::string(1, c);
@@ -247,27 +252,31 @@ TEST(Cli, HelpDocumentsEveryCommandAndOption) {
     }
     // Each option the help names is one the command line takes.
     TempDir dir;
-    pixtest::writeFile(dir / "p.ini", "directory=\"" + (dir / "none") + "\"\r\n");
+    std::filesystem::create_directories(dir / "empty");
+    pixtest::writeFile(dir / "p.ini", "directory=\"" + (dir / "empty") + "\"\r\n");
     pixtest::writeFile(dir / "list", "");
     const std::string p = " --profile " + (dir / "p.ini");
     for (const std::string& options : std::vector<std::string>{"--jobs 2", "--keep-going", "--once", "--files " + (dir / "list"),
-                                      "--files " + (dir / "list") + " --null", "--shard 1/2", "--quiet", "--json"})
+                                      "--files " + (dir / "list") + " --null", "--shard 1/2", "--quiet", "--json",
+                                      "--set quality=80", "--set=negative=true"})
         EXPECT_EQ(pixtest::run(cli() + " run" + p + " " + options + " >/dev/null 2>&1"), 0) << options;
     for (const std::string bad : {"--jobs 0", "--jobs x", "--shard 2/2", "--shard 1", "--null", "--quiet --json",
-                                  "--keep-going=yes", "--profile"})
+                                  "--keep-going=yes", "--profile", "--set", "--set quality", "--set widht=5",
+                                  "--set negative=yes"})
         EXPECT_EQ(pixtest::run(cli() + " run" + p + " " + bad + " >/dev/null 2>&1"), 2) << bad;
 }
 
 TEST(Cli, WatchPrintsATimestampedLinePerRunAndChecksTheInterval) {
     TempDir dir;
+    std::filesystem::create_directories(dir / "empty");
     for (const std::string value : {"0", "86401", "x", "", "-5", "1.5", "2 "}) {
-        clitest::writeProfile(dir / "p.ini", {"directory=\"" + (dir / "none") + "\"", "interval=\"" + value + "\""});
+        clitest::writeProfile(dir / "p.ini", {"directory=\"" + (dir / "empty") + "\"", "interval=\"" + value + "\""});
         const clitest::Outcome o = runSplit(cli() + " watch --profile " + (dir / "p.ini"));
         EXPECT_EQ(o.status, 2) << value;
         EXPECT_NE(o.err.find("interval \"" + value + "\""), std::string::npos) << o.err;
         EXPECT_NE(o.err.find("1 to 86400"), std::string::npos) << o.err;
     }
-    clitest::writeProfile(dir / "p.ini", {"directory=\"" + (dir / "none") + "\"", "interval=\"86400\""});
+    clitest::writeProfile(dir / "p.ini", {"directory=\"" + (dir / "empty") + "\"", "interval=\"86400\""});
     // Each watch is stopped once its first run has ended: the next is a day away.
     pixtest::BackgroundProcess watch(cli() + " watch --profile " + (dir / "p.ini"));
     ASSERT_TRUE(watch.waitForLine("run ended")) << watch.output();
