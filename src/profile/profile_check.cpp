@@ -158,7 +158,7 @@ bool readsNumber(const EngineProfile& p, Key key) {
         case Key::Smoothing:
         case Key::Dpi: return true;  // the encoding settings of every file
         case Key::Brightness:
-        case Key::Contrast:
+        case Key::Contrast: return true;  // their steps run for every file, asked or not
         case Key::SettleSeconds: return p.isSet(key);
         case Key::TextSize: return p.isNonBlankValue(Key::TextCaption);
         case Key::Interval: return false;  // watch and the window's timer only
