@@ -170,7 +170,7 @@ bool profileIsRunnable(pix::CliReport& report, const pix::CliOptions& opt,
     const bool tell = texts != memory.checked;
     memory.checked = texts;
     bool runnable = true;
-    const pix::ProfileCheckOptions check{opt.command == pix::CliCommand::Watch};
+    const pix::ProfileCheckOptions check{opt.command == pix::CliCommand::Watch, opt.memoryLimitMiB != 0};
     for (const pix::ProfileFinding& f : pix::checkProfile(lines, check)) {
         if (f.error) {
             report.printError(f.text());

@@ -28,9 +28,13 @@ std::string loosePlace(const std::string&, const EngineProfile&) {
 
 std::string keepsDepth(const std::string&, const EngineProfile&) { return "the output keeps the input's depth"; }
 
+std::string staysInstant(const std::string&, const EngineProfile&) {
+    return "files that arrive are still converted as they rest (only false turns that off)";
+}
+
 // The words are those the engine's steps compare with: the output extension
 // and TIFF compression, the resize rules, the filter names, the turns, the
-// caption places and the colour depths.
+// caption places, the colour depths, and whether arrivals are taken at once.
 const std::vector<ListKeySpec> kListKeys = {
     {Key::ImageFormat, WordMatch::TrimFold,
      {"jpg", "jpg2000", "bmp", "gif", "png", "pcx", "tiff", "tiffg3", "tiffg4", "tiffhuffman", "tiffpackbit",
@@ -46,6 +50,7 @@ const std::vector<ListKeySpec> kListKeys = {
      {"topleft", "topcenter", "topright", "bottomleft", "bottomcenter", "bottomright"}, loosePlace},
     // "asis" (any letter case) is the window's word for "unchanged".
     {Key::ColorDepth, WordMatch::TrimFold, {"1", "4", "8", "24", "asis"}, keepsDepth},
+    {Key::Instant, WordMatch::TrimFold, {"true", "false"}, staysInstant},
 };
 
 std::string matchForm(WordMatch match, const std::string& text) {

@@ -15,7 +15,8 @@ namespace {
 // The keys the engine reads with its number test.
 constexpr std::array kNumberKeys = {Key::Height,    Key::Width,     Key::Percentage, Key::Brightness, Key::Contrast,
                                     Key::TextSize,  Key::Quality,   Key::Smoothing,  Key::Dpi,        Key::Interval,
-                                    Key::MinHeight, Key::MinWidth,  Key::MaxHeight,  Key::MaxWidth,   Key::SettleSeconds};
+                                    Key::MinHeight, Key::MinWidth,  Key::MaxHeight,  Key::MaxWidth,   Key::SettleSeconds,
+                                    Key::MemoryLimit};
 
 constexpr std::array kBoundKeys = {Key::MinHeight, Key::MinWidth, Key::MaxHeight, Key::MaxWidth};
 
@@ -138,7 +139,7 @@ private:
         int32_t n = 0;
         if ((key == Key::Dpi && value == "0") || tryNumber(value, n)) return;
         const std::string message = std::string(keyName(key)) + ": " + msgNotInteger(value);
-        if (readsNumber(profile_, key))
+        if (readsNumber(profile_, key) && !(key == Key::MemoryLimit && options_.memoryLimitGiven))
             fail(line, message);
         else
             warn(line, message + "; harmless: a run of this profile does not read " + keyName(key));
@@ -160,6 +161,7 @@ bool readsNumber(const EngineProfile& p, Key key) {
         case Key::Brightness:
         case Key::Contrast: return true;  // their steps run for every file, asked or not
         case Key::SettleSeconds: return p.isSet(key);
+        case Key::MemoryLimit: return true;  // once, before the first file
         case Key::TextSize: return p.isNonBlankValue(Key::TextCaption);
         case Key::Interval: return false;  // watch and the window's timer only
         default: return resizeReads(p, key);

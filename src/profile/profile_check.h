@@ -23,6 +23,9 @@ struct ProfileFinding {
 struct ProfileCheckOptions {
     // Whether the run reads `interval` (watch checks its range itself).
     bool readsInterval = false;
+    // Whether the run's memory limit comes from elsewhere (--memory-limit)
+    // instead of the profile's memorylimit.
+    bool memoryLimitGiven = false;
 };
 
 std::vector<ProfileFinding> checkProfile(const std::vector<ProfileLine>& lines, const ProfileCheckOptions& options = {});

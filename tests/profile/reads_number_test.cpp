@@ -51,7 +51,8 @@ TEST(ReadsNumber, AgreesWithTheEngine) {
     };
     const Key numberKeys[] = {Key::Height,    Key::Width,    Key::Percentage, Key::Brightness, Key::Contrast,
                               Key::TextSize,  Key::Quality,  Key::Smoothing,  Key::Dpi,        Key::Interval,
-                              Key::MinHeight, Key::MinWidth, Key::MaxHeight,  Key::MaxWidth,   Key::SettleSeconds};
+                              Key::MinHeight, Key::MinWidth, Key::MaxHeight,  Key::MaxWidth,   Key::SettleSeconds,
+                              Key::MemoryLimit};
     size_t read = 0, unread = 0;
     for (const std::vector<std::string>& base : profiles)
         for (Key key : numberKeys)
