@@ -185,9 +185,4 @@ void CliReport::printError(const std::string& message) {
     errorLine("error: " + printableName(message));
 }
 
-void CliReport::printRunError(const std::string& message) {
-    std::lock_guard lock(mutex_);
-    errorLine("error: " + printableName(message));
-}
-
 }  // namespace pix

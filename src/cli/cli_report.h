@@ -39,9 +39,6 @@ public:
     void printFailures(const RunResult& result);
     // An error that kept the run from starting.
     void printError(const std::string& message);
-    // The closing error of a run that went on after failures: the files were
-    // already reported, so it names none.
-    void printRunError(const std::string& message);
     void warning(const std::string& message);
 
     // The summary of a run whose files in hand are being abandoned, from the

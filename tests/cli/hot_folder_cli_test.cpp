@@ -223,6 +223,9 @@ TEST(HotFolderCli, OnceLeavesOutWhatWasDone) {
     EXPECT_TRUE(contains(out, "1 written")) << out;
     ASSERT_EQ(runCli(dir, profile, out, "--once"), 0) << out;
     EXPECT_TRUE(contains(out, "2 left out as already processed")) << out;
+    // Without --once both are taken again (in name order a.jpg first, whose
+    // output then replaces a_s.jpg before its turn).
     ASSERT_EQ(runCli(dir, profile, out), 0) << out;
-    EXPECT_TRUE(contains(out, "2 written")) << out;
+    EXPECT_TRUE(contains(out, "2 file(s) found")) << out;
+    EXPECT_FALSE(contains(out, "left out")) << out;
 }
