@@ -134,11 +134,12 @@ TEST(ProfileCheck, ResizeRuleDecidesWhichNumbersAreRead) {
 
 TEST(ProfileCheck, WhatTheWindowAndInitWriteHasNothingToFind) {
     FormModel form;
-    form.directory = "/in/";
-    form.orientation = "rotateleft90";
-    form.textalignment = "topcenter";
-    form.imageformat = "tiffg4";
-    form.keepgoing = form.processonce = true;
+    form.setText(Key::Directory, "/in/");
+    form.setText(Key::Orientation, "rotateleft90");
+    form.setText(Key::TextAlignment, "topcenter");
+    form.setText(Key::ImageFormat, "tiffg4");
+    form.setChecked(Key::KeepGoing, true);
+    form.setChecked(Key::ProcessOnce, true);
     EXPECT_EQ(findings(profileLines(form)), std::vector<std::string>{});
     EXPECT_EQ(findings(profileTemplate()), std::vector<std::string>{});
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "profile/engine_profile.h"
+#include "profile/form_controls.h"
 #include "profile/key_help.h"
 #include "profile/profile_template.h"
 #include "profile/text.h"
@@ -104,4 +105,16 @@ TEST(ProfileTemplate, SettingsStandUncommentedInTheirPlace) {
     const auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
     EXPECT_EQ(at("directory=\"/in/\""), at("# directory: " + std::string(keyHelp(Key::Directory).explanation)) + 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "#directory=\"\""), 0);
+}
+
+TEST(KeyHelp, LineShapesAgreeWithTheWindowsLines) {
+    for (const KeySpec& spec : profileKeys()) {
+        const FormControl* c = controlFor(spec.key);
+        if (!c) continue;
+        const LineShape want = c->line == WindowLine::Flag   ? LineShape::Flag
+                               : c->line == WindowLine::Pair ? LineShape::Pair
+                                                             : LineShape::Value;
+        EXPECT_EQ(lineShape(spec.key), want) << spec.name;
+    }
+    EXPECT_EQ(lineShape(Key::ReplaceOriginals), LineShape::Flag);
 }
