@@ -66,6 +66,9 @@ TEST(ProfileCheck, TableOfCases) {
          {"W p.ini:2: textalignment: 'TopLeft' is not a value it takes (topleft, topcenter, topright, bottomleft, "
           "bottomcenter, bottomright); the caption goes to the top left, moved by any of the words center, right or "
           "bottom in the value"}},
+        {"arrivals are turned off by false alone", {"instant=\"no\""},
+         {"W p.ini:1: instant: 'no' is not a value it takes (true, false); files that arrive are still converted "
+          "as they rest (only false turns that off)"}},
         {"a number every run reads", {"quality=\"high\""}, {"E p.ini:1: quality: 'high' is not a valid integer value"}},
         {"an empty quality is read too", {"quality="}, {"E p.ini:1: quality: '' is not a valid integer value"}},
         {"a flag line where a number goes", {"smoothing"}, {"E p.ini:1: smoothing: 'true' is not a valid integer value"}},
