@@ -24,6 +24,12 @@ std::string noProfileMessage(const std::string& exeFolder) {
            "then set its directory (the folder to convert) and savein (where outputs go)";
 }
 
+std::string replacedOriginalsWarning(const std::string& example) {
+    return "this run writes its outputs over their originals (" + example +
+           " is replaced by its own output); set savein, prefix or suffix to keep the originals, or add the line "
+           "replaceoriginals to the profile if that is what you want";
+}
+
 std::vector<ProfileLine> cliProfileLines(const std::string& path, const std::vector<KeySetting>& settings) {
     std::vector<std::string> raw;
     if (!readProfileFile(path, raw)) throw Error("the profile " + path + " is not there any more");

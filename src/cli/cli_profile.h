@@ -12,6 +12,10 @@ namespace pix {
 // where one was looked for and how to make one.
 std::string noProfileMessage(const std::string& exeFolder);
 
+// The warning before a run whose outputs replace their inputs, naming the
+// example file.
+std::string replacedOriginalsWarning(const std::string& example);
+
 // The lines of the profile file with the settings in place. Throws when the
 // file cannot be read, and when it is not there any more.
 std::vector<ProfileLine> cliProfileLines(const std::string& path, const std::vector<KeySetting>& settings);

@@ -28,9 +28,9 @@
 #include "image/error.h"
 #include "profile/engine_profile.h"
 #include "profile/form_model.h"
+#include "profile/in_place.h"
 #include "profile/profile_check.h"
 #include "profile/text.h"
-#include "scan/in_place.h"
 #include "scan/scan_run.h"
 #include "cli/watch_loop.h"
 #include "engine/user_folders.h"
@@ -214,9 +214,9 @@ int runOnce(const pix::CliOptions& opt, const std::string& profile, pix::BatchEn
     source.shard = opt.shard;
     source.shards = opt.shards;
     source.profileLines = &memory.lines;
-    source.beforeRun = [&](const pix::EngineProfile& p, const std::vector<std::string>& jobFiles) {
+    source.beforeRun = [&](const pix::EngineProfile&, const std::vector<std::string>& jobFiles) {
         if (memory.inPlace != memory.lines)
-            if (const std::optional<std::string> example = pix::firstReplacedOriginal(p, jobFiles)) {
+            if (const std::optional<std::string> example = pix::inPlaceExample(memory.lines, jobFiles)) {
                 report.warning(pix::replacedOriginalsWarning(*example));
                 memory.inPlace = memory.lines;
             }

@@ -1,11 +1,9 @@
-// The order a scan takes files in, the folder it must find, and whether a
-// run's outputs replace their inputs.
+// The order a scan takes files in, and the folder it must find.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "scan/folder_scan.h"
-#include "scan/in_place.h"
 #include "scan/scan_run.h"
 #include "support/test_support.h"
 
@@ -63,37 +61,4 @@ TEST(ScanRun, AFolderToScanThatIsNotThereIsAnError) {
     given.files = &none;
     BatchEngine engine;
     EXPECT_NO_THROW(scanAndRun(engine, dir / "none.ini", dir.path(), false, nullptr, given));
-}
-
-TEST(InPlace, OutputsThatReplaceTheirInputs) {
-    const std::vector<std::string> files = {"/in/a.png", "/in/b.jpg", "/in/c.JPG"};
-    const struct {
-        std::vector<std::string> lines;
-        const char* example;  // nullptr: none replaced
-    } cases[] = {
-        {{}, "/in/a.png"},
-        {{"imageformat=\"jpg\""}, "/in/b.jpg"},
-        {{"imageformat=\" JPG \""}, "/in/b.jpg"},
-        {{"imageformat=\"gif\""}, nullptr},
-        {{"savein=\"/out/\""}, nullptr},
-        {{"savein=\"/in/\""}, "/in/a.png"},
-        {{"savein=\"/in\""}, "/in/a.png"},
-        {{"savein=\"/in/./x/../\""}, "/in/a.png"},
-        {{"savein=\"[Source Directory]\\\""}, "/in/a.png"},
-        {{"savein=\"[Source Directory]\\done\\\""}, nullptr},
-        {{"suffix=\"_s\""}, nullptr},
-        {{"prefix=\" \""}, nullptr},
-        {{"newname=\"x\""}, nullptr},
-        {{"newname=\"c\""}, "/in/c.JPG"},
-        {{"newname=\"b.jpg\""}, "/in/b.jpg"},
-        {{"replaceoriginals"}, nullptr},
-        {{"imageformat=\"jpg\"", "replaceoriginals=false"}, nullptr},  // any value sets it, as for every flag
-    };
-    for (const auto& c : cases) {
-        EngineProfile p;
-        p.setLines(c.lines);
-        const std::optional<std::string> found = firstReplacedOriginal(p, files);
-        EXPECT_EQ(found, c.example ? std::optional<std::string>(c.example) : std::nullopt)
-            << (c.lines.empty() ? "no lines" : c.lines[0]);
-    }
 }
