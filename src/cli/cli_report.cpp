@@ -20,9 +20,50 @@ std::string printableName(const std::string& name) {
     return out;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i] (1 to 4), or 0
+// when the byte there does not begin one: overlong forms, surrogates and
+// code points over U+10FFFF are not well-formed.
+size_t utf8Length(const std::string& text, size_t i) {
+    const auto at = [&](size_t k) { return i + k < text.size() ? unsigned(uint8_t(text[i + k])) : 0u; };
+    const unsigned c = at(0);
+    if (c < 0x80) return 1;
+    size_t n;
+    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    else return 0;
+    if (at(1) < lo || at(1) > hi) return 0;
+    for (size_t k = 2; k < n; ++k)
+        if (at(k) < 0x80 || at(k) > 0xBF) return 0;
+    return n;
+}
+
+}  // namespace
+
 std::string jsonString(const std::string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = uint8_t(text[i]);
+        const size_t n = utf8Length(text, i);
+        char buf[7];
+        if (n == 0) {
+            // A byte that is not UTF-8 (a file name in another encoding) is
+            // written as the lone surrogate U+DC00 + byte, as Python's
+            // surrogateescape does: valid JSON that gives back the exact name.
+            std::snprintf(buf, sizeof buf, "\\u%04x", 0xDC00u + c);
+            out += buf;
+            ++i;
+            continue;
+        }
+        if (n > 1) {
+            out.append(text, i, n);
+            i += n;
+            continue;
+        }
+        ++i;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -31,7 +72,6 @@ std::string jsonString(const std::string& text) {
             case '\t': out += "\\t"; break;
             default:
                 if (c < 0x20 || c == 0x7f) {
-                    char buf[7];
                     std::snprintf(buf, sizeof buf, "\\u%04x", c);
                     out += buf;
                 } else {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "cli/cli_support.h"
@@ -232,6 +233,52 @@ TEST(Cli, JsonPrintsOneObjectPerFileAndOneSummary) {
     EXPECT_NE(endedFields.find("summary=true\tfailed=1\tending=\"ended by an error\"\n"), std::string::npos)
         << endedFields;
     EXPECT_EQ(endedFields.find("INVALID"), std::string::npos) << endedFields;
+}
+
+// File names in another encoding than UTF-8 (or in none): every --json line
+// is strict UTF-8, and a byte that is not UTF-8 comes back exactly from its
+// "\udcXX" escape, as Python's surrogateescape reads it.
+TEST(Cli, JsonIsUtf8AndGivesBackNamesThatAreNot) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    const std::vector<std::string> names = {
+        "latin-1 caf\xe9.jpg",         "byte \xff.jpg",           "cut \xc3.jpg",
+        "surrogate \xed\xa0\x80.jpg",  "overlong \xc0\xaf.jpg",   "beyond \xf4\x90\x80\x80.jpg",
+        "valid \xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e.jpg",
+    };
+    for (const std::string& name : names) makeJpeg(dir / "in/" + name, 24, 16);
+    pixtest::writeFile(dir / "p.ini", "directory=\"" + (dir / "in") + "\"\r\nsavein=\"" + (dir / "out/") +
+                                          "\"\r\ngrayscale\r\n");
+    const clitest::Outcome o = runSplit(cli() + " run --json --profile " + (dir / "p.ini"));
+    ASSERT_EQ(o.status, 0) << o.err;
+    pixtest::writeFile(dir / "lines", o.out);
+    // Strict UTF-8 first, then JSON; the names back to bytes, in hex.
+    pixtest::writeFile(dir / "names.py",
+                       std::string("import json,sys\n"
+                                   "for line in open(sys.argv[1], 'rb').read().splitlines():\n"
+                                   "    try:\n"
+                                   "        o = json.loads(line.decode('utf-8', 'strict'))\n"
+                                   "    except ValueError:\n"
+                                   "        print('INVALID'); continue\n"
+                                   "    if 'input' in o:\n"
+                                   "        b = lambda k: o[k].encode('utf-8', 'surrogateescape').hex()\n"
+                                   "        print(b('input') + ' ' + b('output'))\n"));
+    std::string decoded;
+    ASSERT_EQ(pixtest::run("python3 " + (dir / "names.py") + " " + (dir / "lines"), &decoded), 0);
+    const auto hex = [](const std::string& bytes) {
+        std::string h;
+        char buf[3];
+        for (unsigned char c : bytes) std::snprintf(buf, sizeof buf, "%02x", c), h += buf;
+        return h;
+    };
+    std::multiset<std::string> expected, got;
+    for (const std::string& name : names) expected.insert(hex(dir / "in/" + name) + " " + hex(dir / "out/" + name));
+    std::istringstream lines(decoded);
+    for (std::string line; std::getline(lines, line);) got.insert(line);
+    EXPECT_EQ(got, expected) << o.out;
+    // The escape of one byte as it stands in the line.
+    EXPECT_NE(o.out.find("byte \\udcff.jpg"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("valid \xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e.jpg"), std::string::npos) << o.out;
 }
 
 TEST(Cli, HelpDocumentsEveryCommandAndOption) {
