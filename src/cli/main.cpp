@@ -128,6 +128,7 @@ constexpr const char* kStoppedBySignal = "stopped early by a signal";
 
 // The closing lines of a run from its result; returns the exit status.
 int reportEnd(pix::CliReport& report, const pix::RunResult& result) {
+    for (const std::string& w : result.warnings) report.warning(w);
     if (result.endingFailure) {
         report.printFailures(result);
         const size_t notTried = result.totals.notTried;

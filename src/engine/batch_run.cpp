@@ -4,6 +4,7 @@
 // run gives the same files and the same result whatever the number of workers.
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -48,6 +49,8 @@ public:
     // run, and none when the input changed since it was read.
     CommitCheck commitCheck(size_t index, const std::string& input, const FileStamp& before) override;
     void cleanFolderOnce(const std::string& folder) override;
+    void runWarning(const std::string& text) override;
+    std::string outputPlaced(const std::string& input, const std::string& output) override;
 
 private:
     bool shouldTakeMore() const { return !stopping_ && (keepGoing_ || failedAt_ == npos); }
@@ -71,6 +74,8 @@ private:
     size_t failedAt_ = npos;   // the first failing file, when failures end the run
     bool stopping_ = false;
     std::set<std::string> cleanedFolders_;
+    std::vector<std::string> runWarnings_;
+    std::map<std::string, std::string> placedBy_;  // output (normalised) -> the input it came from
 };
 
 void Run::work(Worker& worker) {
@@ -130,6 +135,19 @@ void Run::cleanFolderOnce(const std::string& folder) {
     removeOrphanedTempFiles(folder);
 }
 
+void Run::runWarning(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (std::find(runWarnings_.begin(), runWarnings_.end(), text) == runWarnings_.end()) runWarnings_.push_back(text);
+}
+
+std::string Run::outputPlaced(const std::string& input, const std::string& output) {
+    std::lock_guard lock(mutex_);
+    std::string& by = placedBy_[normalPath(output)];
+    std::string earlier = by == input ? std::string() : by;
+    by = input;
+    return earlier;
+}
+
 RunResult Run::report(BatchObserver* observer, std::vector<std::thread>& threads) {
     RunResult result;
     result.totals.files = files_.size();
@@ -167,6 +185,7 @@ RunResult Run::report(BatchObserver* observer, std::vector<std::thread>& threads
     }
     std::lock_guard lock(mutex_);
     result.stoppedEarly = stopping_ && reported < files_.size() && !result.endingFailure;
+    result.warnings = runWarnings_;
     return result;
 }
 

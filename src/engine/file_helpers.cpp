@@ -1,6 +1,7 @@
 #include "engine/file_helpers.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +32,7 @@ struct Fd {
 
 }  // namespace
 
-void copyFile(const std::string& source, const std::string& destination, const CommitCheck& check, bool durable) {
+std::string copyFile(const std::string& source, const std::string& destination, const Placement& placement) {
     std::string dest = absolutePath(destination);
     if (isFolder(dest)) {
         const size_t slash = source.find_last_of('/');
@@ -52,14 +53,13 @@ void copyFile(const std::string& source, const std::string& destination, const C
         if (n == 0) break;
         out.write(chunk.data(), size_t(n));
     }
-    out.commit(check, durable);
+    return out.commit(placement);
 }
 
-void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, const CommitCheck& check,
-                    bool durable) {
+std::string writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, const Placement& placement) {
     FileSink out(path);
     if (!bytes.empty()) out.write(bytes.data(), bytes.size());
-    out.commit(check, durable);
+    return out.commit(placement);
 }
 
 FileKind fileKind(const std::string& path) {
@@ -81,6 +81,21 @@ FileStamp fileStamp(const std::string& path) {
     s.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.changedNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return s;
+}
+
+WriterProbe probeWriters(const std::string& path) {
+    const Fd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    if (fd.fd < 0) return {};
+    // A writer that opens the file in the probe's instant breaks the lease and
+    // the kernel signals its holder: SIGURG, ignored unless handled, not SIGIO,
+    // which would end the process.
+    ::fcntl(fd.fd, F_SETSIG, SIGURG);
+    if (::fcntl(fd.fd, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(fd.fd, F_SETLEASE, F_UNLCK);
+        return {WriterCheck::NoWriter, {}};
+    }
+    if (errno == EAGAIN) return {WriterCheck::OpenForWriting, {}};
+    return {WriterCheck::Unknown, std::strerror(errno)};
 }
 
 int64_t nowNs() {

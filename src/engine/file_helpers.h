@@ -15,14 +15,13 @@ namespace pix {
 // cannot be read or is not a regular file; "Cannot create file %s" when the
 // destination is the source itself, which is never truncated; the file
 // creation error with its cause when the destination cannot be written. A
-// short write (full disk) is an error and leaves no partial copy. check and
-// durable as for FileSink::commit.
-void copyFile(const std::string& source, const std::string& destination, const CommitCheck& check = {},
-              bool durable = false);
+// short write (full disk) is an error and leaves no partial copy. The copy
+// takes its place as FileSink::commit does; returns the path it took.
+std::string copyFile(const std::string& source, const std::string& destination, const Placement& placement = {});
 
-// Writes bytes into a new file at path, as FileSink does.
-void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, const CommitCheck& check = {},
-                    bool durable = false);
+// Writes bytes into a new file at path, as FileSink does; returns the path it took.
+std::string writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                           const Placement& placement = {});
 
 // What a path names, links followed.
 enum class FileKind { Missing, Regular, Folder, Other };
@@ -44,6 +43,17 @@ struct FileStamp {
 FileStamp fileStamp(const std::string& path);
 // Nanoseconds since the epoch, by the same clock as the stamps.
 int64_t nowNs();
+
+// Whether any process holds a file open for writing, as the kernel tells it:
+// a read lease is refused while a writer has the file open. Leases are
+// unavailable for a file of another owner without CAP_LEASE, on network file
+// systems and where they are switched off; `cause` then says why.
+enum class WriterCheck { NoWriter, OpenForWriting, Unknown };
+struct WriterProbe {
+    WriterCheck check = WriterCheck::Unknown;
+    std::string cause;  // Unknown: why the kernel could not be asked ("" when the file could not be opened)
+};
+WriterProbe probeWriters(const std::string& path);
 
 // Size of the file at path (64-bit), or -1 when nothing is found.
 int64_t fileSize(const std::string& path);

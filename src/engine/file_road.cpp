@@ -8,6 +8,7 @@
 #include "engine/pixel_steps.h"
 #include "engine/processed_record.h"
 #include "image/error.h"
+#include "image/sink.h"
 #include "profile/text.h"
 #include "writers/writers.h"
 
@@ -32,8 +33,9 @@ struct Road {
     const EngineProfile& profile = engine.profile();
     const bool deleteInput = profile.isSet(Key::DeleteOriginal);
     FileStamp before;  // the input as it was found: the one look at it up front
-    CommitCheck check;
     bool read = false;  // the input was read: a later failure is not the input's own
+    Placement placement;  // how the output takes its place
+    std::string placed;   // where it took it
 };
 
 // Why a file is not read at all ("" when it may be).
@@ -47,46 +49,57 @@ std::string reasonNotToRead(const Road& r) {
             return "still changing (not at rest for " + std::to_string(settleNs / 1000000000) +
                    " s); left for a later run";
     }
-    if (!r.plan.collidesWith.empty())
-        return "its output would overwrite a file of " + r.plan.collidesWith + "; input kept for a later run";
+    const WriterProbe writers = probeWriters(r.path);
+    if (writers.check == WriterCheck::OpenForWriting)
+        return "still open for writing by another program; left for a later run";
+    if (writers.check == WriterCheck::Unknown && !writers.cause.empty())
+        r.gate.runWarning("cannot ask the system whether a file is still open for writing (" + writers.cause +
+                          "); only the settle time (settleseconds) keeps files still being written from being taken");
     return {};
 }
 
-// The moveoriginalto copy, dated as the input.
+// The moveoriginalto copy, dated as the input. When the input is deleted
+// afterwards the copy replaces nothing either.
 void copyOriginal(const Road& r) {
     createFolders(r.plan.copyFolder);
     r.gate.cleanFolderOnce(r.plan.copyFolder);
-    copyFile(r.path, r.plan.copy, r.check, r.deleteInput);
-    setFileDate(r.plan.copy, fileDate(r.before));
+    Placement placement = r.placement;
+    placement.keepExisting = r.deleteInput;
+    const std::string placed = copyFile(r.path, r.plan.copy, placement);
+    setFileDate(placed, fileDate(r.before));
 }
 
 // Favour size: the encoding is kept only when it is smaller than an input of
 // the same format. Encoded in memory to compare sizes: no temporary file of a
 // name a user's file could have.
-std::string writeSmaller(const Road& r, bool sameExtension) {
+std::string writeSmaller(Road& r, bool sameExtension) {
     const std::string& output = r.plan.output;
     MemorySink encoded;
     // Favour size needs an encoding to weigh: no writer ends the run.
     if (!encodeImage(r.worker.image, output, encoded))
         throw Error(msgCannotCreateWriter(output, "No writer for its extension"));
     if (r.before.size != -1 && r.before.size < int64_t(encoded.bytes().size()) && sameExtension) {
-        copyFile(r.path, output, r.check, r.deleteInput);
+        r.placed = copyFile(r.path, output, r.placement);
         return "kept input";
     }
-    writeFileBytes(output, encoded.bytes(), r.check, r.deleteInput);
+    r.placed = writeFileBytes(output, encoded.bytes(), r.placement);
     return "encoded";
 }
 
 // One of three write roads; its name, or "" when no writer took the output's extension.
-std::string writeOutput(const Road& r) {
+std::string writeOutput(Road& r) {
     const std::string& output = r.plan.output;
     const bool sameExtension = equalsNoCase(splitPath(output).extension, splitPath(r.path).extension);
     if (r.profile.isSet(Key::FavorFileSize)) return writeSmaller(r, sameExtension);
     if (sameExtension && nothingAskedOfPixels(r.profile)) {
-        copyFile(r.path, output, r.check, r.deleteInput);
+        r.placed = copyFile(r.path, output, r.placement);
         return "copied";
     }
-    return saveImage(r.worker.image, output, r.check, r.deleteInput) ? "encoded" : "";
+    if (!findWriter(output)) return "";
+    FileSink sink(output);
+    encodeImage(r.worker.image, output, sink);
+    r.placed = sink.commit(r.placement);
+    return "encoded";
 }
 
 // The input goes only when an output exists in a place of its own and the
@@ -96,6 +109,10 @@ void deleteInput(const Road& r) {
     if (now.kind == FileKind::Missing || now.kind == FileKind::Folder) return;
     if (now != r.before) {
         r.out.warnings.push_back("changed while it was processed; input kept");
+        return;
+    }
+    if (probeWriters(r.path).check == WriterCheck::OpenForWriting) {
+        r.out.warnings.push_back("opened for writing by another program while it was processed; input kept");
         return;
     }
     const std::string cause = deleteFileReporting(r.path);
@@ -126,7 +143,8 @@ void produce(Road& r) {
     r.read = true;
     if (r.worker.image.dataEndedEarly)
         return skip(out, "damaged: its data end early (a broken file, or one still being copied); input kept");
-    r.check = r.gate.commitCheck(r.index, r.path, r.before);
+    r.placement.check = r.gate.commitCheck(r.index, r.path, r.before);
+    r.placement.durable = r.deleteInput;
     if (!r.plan.copy.empty()) copyOriginal(r);
 
     Image& image = r.worker.image;
@@ -134,11 +152,15 @@ void produce(Road& r) {
     createFolders(r.plan.folder);
     r.gate.cleanFolderOnce(r.plan.folder);
     image.params.iptc.clear();
-    const std::string& output = r.plan.output;
     // Decided before writing: once written, the output replaces the input's bytes.
-    const bool outputIsInput = fileStamp(output).sameFileAs(r.before);
+    const bool outputIsInput = fileStamp(r.plan.output).sameFileAs(r.before);
+    // When the input is deleted afterwards its output replaces no file (an
+    // earlier output, another input, another run's or machine's file), only
+    // the input itself when written in its place.
+    r.placement.keepExisting = r.deleteInput && !outputIsInput;
     const std::string road = writeOutput(r);
 
+    const std::string& output = road.empty() ? r.plan.output : r.placed;
     out.output = output;
     out.inputBytes = r.before.size;
     const FileStamp written = fileStamp(output);
@@ -150,13 +172,20 @@ void produce(Road& r) {
     out.status = FileStatus::Written;
     out.road = road;
     out.outputBytes = written.size;
+    if (const std::string earlier = r.gate.outputPlaced(r.path, output); !earlier.empty())
+        out.warnings.push_back("its output " + output + " replaced the output of " + earlier +
+                               ", converted earlier in this run");
     if (r.rules.record && outputIsInput) {
         r.rules.record->addInPlace(output);
     } else if (r.rules.record) {
         r.rules.record->addProcessed(output);
         r.rules.record->addProcessed(r.path);
     }
-    if (r.deleteInput && !outputIsInput) deleteInput(r);
+    if (!r.deleteInput || outputIsInput) return;
+    if (image.dataCorrupt)
+        out.warnings.push_back("damaged: the decoder reported corrupt data; converted, input kept");
+    else
+        deleteInput(r);
 }
 
 }  // namespace

@@ -24,6 +24,12 @@ public:
     virtual CommitCheck commitCheck(size_t index, const std::string& input, const FileStamp& before) = 0;
     // Removes the temporary files a killed run left in a folder, once per run.
     virtual void cleanFolderOnce(const std::string& folder) = 0;
+    // A warning about the run as a whole: kept once however many files give it.
+    virtual void runWarning(const std::string& text) = 0;
+    // Notes that input's output took its place at output; returns the input
+    // of an earlier file of the run whose output stood there ("" when none).
+    // Outputs take their places in job order, so "earlier" is in job order.
+    virtual std::string outputPlaced(const std::string& input, const std::string& output) = 0;
 };
 
 // Thrown by a commit check: the file's output is not put in place, and the

@@ -1,8 +1,5 @@
 #include "engine/run_plan.h"
 
-#include <unordered_map>
-
-#include "engine/file_helpers.h"
 #include "engine/output_naming.h"
 #include "profile/text.h"
 
@@ -34,26 +31,7 @@ std::vector<Plan> planRun(const EngineProfile& profile, const std::vector<std::s
     std::vector<Plan> plans;
     plans.reserve(inputs.size());
     for (const std::string& f : inputs) plans.push_back(planFile(profile, f));
-    if (profile.isSet(Key::DeleteOriginal)) judgeCollisions(plans, inputs);
     return plans;
-}
-
-void judgeCollisions(std::vector<Plan>& plans, const std::vector<std::string>& inputs) {
-    std::unordered_map<std::string, size_t> owner;
-    for (size_t i = 0; i < inputs.size(); ++i) owner.emplace(normalPath(inputs[i]), i);
-    for (size_t i = 0; i < plans.size(); ++i) {
-        std::vector<std::string> wanted{normalPath(plans[i].output)};
-        if (!plans[i].copy.empty()) wanted.push_back(normalPath(plans[i].copy));
-        for (const std::string& key : wanted) {
-            const auto it = owner.find(key);
-            if (it != owner.end() && it->second != i) {
-                plans[i].collidesWith = inputs[it->second];
-                break;
-            }
-        }
-        if (plans[i].collidesWith.empty())
-            for (const std::string& key : wanted) owner.emplace(key, i);
-    }
 }
 
 }  // namespace pix

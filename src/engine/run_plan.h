@@ -1,7 +1,7 @@
 #pragma once
 // Where each file of a run sends its output and the copy of its input,
-// decided before any file is processed, so that collisions are judged in
-// job order whatever the number of workers.
+// decided before any file is processed. Names taken when a file's output
+// takes its place are settled then (see FileSink::commit), in job order.
 #include <string>
 #include <vector>
 
@@ -12,18 +12,12 @@ namespace pix {
 struct Plan {
     std::string folder, name, output;  // output = folder + name
     std::string copyFolder, copy;      // the moveoriginalto copy, when asked
-    std::string collidesWith;          // the input whose file this one would overwrite
 };
 
 // The output's name and folder and the copy's place for one input.
 Plan planFile(const EngineProfile& profile, const std::string& path);
 
-// The plans of a run's files; with deleteoriginal, collisions are judged.
+// The plans of a run's files, in job order.
 std::vector<Plan> planRun(const EngineProfile& profile, const std::vector<std::string>& inputs);
-
-// With deleteoriginal, a file another input of the run owns (its input, its
-// output or its copy) is never overwritten: the later file is left for a
-// later run with its input in place.
-void judgeCollisions(std::vector<Plan>& plans, const std::vector<std::string>& inputs);
 
 }  // namespace pix

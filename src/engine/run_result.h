@@ -44,6 +44,8 @@ struct RunResult {
     bool stoppedEarly = false;       // a stop request ended the run before its last file
     // The file whose failure ended the run (runs without keepgoing).
     std::optional<size_t> endingFailure;
+    // About the run as a whole, each once (a safeguard that could not be used).
+    std::vector<std::string> warnings;
 
     // Adds files[index]'s outcome to the totals.
     void count(size_t index);

@@ -33,6 +33,9 @@ struct Image {
     // data at all): the rows it could not decode are filled, and the engine
     // treats the input as damaged and never deletes it.
     bool dataEndedEarly = false;
+    // Set by a reader whose decoder reported corrupt data and decoded every
+    // row anyway: the output is written, and the input is never deleted.
+    bool dataCorrupt = false;
 
     size_t stride() const { return rowBytes(layout, width); }
     uint8_t* row(int32_t y) { return pixels.data() + size_t(y) * stride(); }

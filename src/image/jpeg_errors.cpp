@@ -15,12 +15,17 @@ void errorExit(j_common_ptr cinfo) {
 }
 
 // Warnings (corrupt data) are not errors; the end of the data is noted so a
-// reader need not decode the filler the library invents after it.
+// reader need not decode the filler the library invents after it, and every
+// other warning but the header notes below marks the data corrupt.
 void silentMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;
     auto* mgr = reinterpret_cast<JpegErrorManager*>(cinfo->err);
     ++cinfo->err->num_warnings;
-    if (cinfo->err->msg_code == JWRN_JPEG_EOF) mgr->dataEnded = true;
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF)
+        mgr->dataEnded = true;
+    else if (code != JWRN_JFIF_MAJOR && code != JWRN_ADOBE_XFORM && code != JWRN_TOO_MUCH_DATA)
+        mgr->dataCorrupt = true;
 }
 
 }  // namespace

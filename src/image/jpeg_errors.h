@@ -15,6 +15,7 @@ struct JpegErrorManager {
     std::jmp_buf jump;
     std::string message;
     bool dataEnded = false;  // the library met the end of the data and pads with filler
+    bool dataCorrupt = false;  // the library warned of corrupt data ("Corrupt JPEG data: ...") and decoded on
 };
 
 // Installs the manager on a compress or decompress object's err field.

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "image/error.h"
+#include "image/name_claim.h"
 
 namespace pix {
 
@@ -27,6 +28,8 @@ namespace {
 constexpr size_t kBufferSize = 1 << 16;
 constexpr std::string_view kTempPrefix = ".pixmarsh-";
 constexpr std::string_view kTempSuffix = "~pxw.tmp";
+// The last number a taken name may get before the write is an error.
+constexpr int kMaxNumber = 9999;
 
 uint64_t randomToken() {
     uint64_t token = 0;
@@ -154,17 +157,28 @@ void FileSink::seek(uint64_t pos) {
     pos_ = pos;
 }
 
-void FileSink::commit(const CommitCheck& check, bool durable) {
+std::string FileSink::commit(const Placement& placement) {
     flushBuffer();
-    if (durable && ::fsync(fd_) != 0) throw Error(msgCannotWrite(path_, std::strerror(errno)));
+    if (placement.durable && ::fsync(fd_) != 0) throw Error(msgCannotWrite(path_, std::strerror(errno)));
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) throw Error(msgCannotWrite(path_, std::strerror(errno)));
-    if (check) check();
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0)
-        throw Error(msgCannotCreateWriter(path_, std::strerror(errno)));
+    if (placement.check) placement.check();
+    std::string placed = path_;
+    if (!placement.keepExisting) {
+        if (::rename(tempPath_.c_str(), path_.c_str()) != 0)
+            throw Error(msgCannotCreateWriter(path_, std::strerror(errno)));
+    } else {
+        for (int n = 2;; ++n) {
+            const int err = claimName(tempPath_, placed);
+            if (err == 0) break;
+            if (err != EEXIST || n > kMaxNumber) throw Error(msgCannotCreateWriter(placed, std::strerror(err)));
+            placed = numberedName(path_, n);
+        }
+    }
     committed_ = true;
-    if (durable) syncFolderOf(path_);
+    if (placement.durable) syncFolderOf(placed);
+    return placed;
 }
 
 }  // namespace pix

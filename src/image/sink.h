@@ -48,6 +48,17 @@ private:
 // it throws to abandon the file (the target is then left as it was).
 using CommitCheck = std::function<void()>;
 
+// How a finished file takes its place.
+struct Placement {
+    CommitCheck check;
+    // The data reach the disk before the rename, so that deleting the input
+    // afterwards cannot lose both.
+    bool durable = false;
+    // Nothing at the target is replaced: the name is claimed atomically, and
+    // when it is taken the first free "name (2).ext", "name (3).ext" ... is.
+    bool keepExisting = false;
+};
+
 // Temporary files are named ".pixmarsh-HOST~PID~TOKEN~pxw.tmp": the host and
 // process that write it, a random 64-bit token in 16 hexadecimal digits and
 // a fixed ending, so that no name a user gives a file is taken for one.
@@ -78,11 +89,11 @@ public:
     uint64_t tell() const override { return pos_; }
     void seek(uint64_t pos) override;
     // Flushes and closes; a failure here is a short write too. Then the check
-    // (when given) runs, and the file takes the target's place. With durable
-    // set the data reach the disk before the rename, so that deleting the
-    // input afterwards cannot lose both. Without commit the destructor
-    // removes the partial file.
-    void commit(const CommitCheck& check = {}, bool durable = false);
+    // (when given) runs, and the file takes its place as placement says.
+    // Returns the path it took: the target's, or with keepExisting a
+    // numbered one when the target's name is taken. Without commit the
+    // destructor removes the partial file.
+    std::string commit(const Placement& placement = {});
     const std::string& path() const { return path_; }
 
 private:

@@ -226,10 +226,13 @@ void readJpeg(const uint8_t* data, size_t size, Image& img) {
         // A file that breaks off after the pixels began keeps what was decoded.
         if (dec.cinfo.output_scanline > 0) {
             img.dataEndedEarly = true;
+            img.dataCorrupt = dec.err.dataCorrupt;
             return;
         }
         throw Error(dec.err.message);
     }
+    // Set after the end marker was read: data between the last scan and it count.
+    img.dataCorrupt = dec.err.dataCorrupt;
 }
 
 }  // namespace pix

@@ -64,6 +64,7 @@ bool loadImage(const std::string& path, Image& img) {
     // no resolution leaves 0, which becomes the default below.
     img.params.resetMetadata();
     img.dataEndedEarly = false;
+    img.dataCorrupt = false;
     img.xdpi = img.ydpi = 0;
     try {
         read(input.data(), input.size(), img);

@@ -49,11 +49,11 @@ bool encodeImage(const Image& img, const std::string& path, ByteSink& out) {
     return true;
 }
 
-bool saveImage(const Image& img, const std::string& path, const CommitCheck& check, bool durable) {
+bool saveImage(const Image& img, const std::string& path, const Placement& placement) {
     if (!findWriter(path)) return false;
     FileSink out(path);
     encodeImage(img, path, out);
-    out.commit(check, durable);
+    out.commit(placement);
     return true;
 }
 

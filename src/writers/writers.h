@@ -31,6 +31,6 @@ bool encodeImage(const Image& img, const std::string& path, ByteSink& out);
 // Returns false and writes nothing when no writer knows the extension. A
 // failed write, or a check that throws before the file takes its place,
 // leaves no partial file behind (see FileSink::commit).
-bool saveImage(const Image& img, const std::string& path, const CommitCheck& check = {}, bool durable = false);
+bool saveImage(const Image& img, const std::string& path, const Placement& placement = {});
 
 }  // namespace pix

@@ -281,6 +281,33 @@ TEST(Cli, JsonIsUtf8AndGivesBackNamesThatAreNot) {
     EXPECT_NE(o.out.find("valid \xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e.jpg"), std::string::npos) << o.out;
 }
 
+// With deleteoriginal a taken output name becomes "name (2).ext": the line
+// and the JSON object name the file that was written.
+TEST(Cli, ATakenOutputNameShowsInTheLineAndTheJson) {
+    for (const char* style : {"", "--json"}) {
+        SCOPED_TRACE(style);
+        TempDir dir;
+        std::filesystem::create_directories(dir / "in");
+        std::filesystem::create_directories(dir / "out");
+        makeJpeg(dir / "in/a.jpg", 30, 20);
+        pixtest::writeFile(dir / "out/a.jpg", std::string("mine"));
+        pixtest::writeFile(dir / "p.ini", "directory=\"" + (dir / "in") + "\"\r\nsavein=\"" + (dir / "out/") +
+                                              "\"\r\ngrayscale\r\ndeleteoriginal\r\n");
+        const clitest::Outcome o = runSplit(cli() + " run " + style + " --profile " + (dir / "p.ini"));
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(pixtest::readText(dir / "out/a.jpg"), "mine");
+        EXPECT_TRUE(pixtest::exists(dir / "out/a (2).jpg"));
+        if (*style)
+            EXPECT_NE(clitest::jsonFields(o.out, {"output"}).find("output=\"" + (dir / "out/a (2).jpg") + "\""),
+                      std::string::npos)
+                << o.out;
+        else
+            EXPECT_NE(o.out.find("1/1 " + (dir / "in/a.jpg") + " -> " + (dir / "out/a (2).jpg") + " ("),
+                      std::string::npos)
+                << o.out;
+    }
+}
+
 TEST(Cli, HelpDocumentsEveryCommandAndOption) {
     std::string help;
     EXPECT_EQ(pixtest::run(cli() + " --help", &help), 0);

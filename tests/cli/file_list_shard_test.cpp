@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "cli/cli_support.h"
 #include "support/test_support.h"
@@ -127,6 +128,48 @@ TEST(Shards, ThreeProcessesAtOnceWriteWhatOneRunWrites) {
     std::set<int> used;
     for (const auto& [path, k] : shardOf) used.insert(k);
     EXPECT_EQ(used.size(), 3u);
+}
+
+// Three shards at once on one folder whose inputs collide (a.jpg, a.png and
+// a.bmp all make a.jpg) and are deleted: no shard replaces another's
+// output, so every input leaves an output of its own picture, and the JSON
+// lines name the outputs as they were placed.
+TEST(Shards, ShardsAtOnceOnCollidingInputsLoseNothing) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TempDir dir;
+        std::filesystem::create_directories(dir / "in");
+        std::multiset<int> widths;
+        int w = 30;
+        for (const char* stem : {"a", "b", "c", "d"})
+            for (const char* ext : {".jpg", ".png", ".bmp"}) {
+                clitest::makePhoto(dir / ("in/" + std::string(stem) + ext), ++w, 20);
+                widths.insert(w);
+            }
+        clitest::writeProfile(dir / "p.ini", {"directory=\"" + (dir / "in") + "\"", "imageformat=\"jpg\"",
+                                              "grayscale", "deleteoriginal", "savein=\"" + (dir / "out/") + "\""});
+        std::string all;
+        for (int k = 0; k < 3; ++k)
+            all += cli() + " run --json --profile " + (dir / "p.ini") + " --shard " + std::to_string(k) + "/3 > " +
+                   (dir / "shard" + std::to_string(k)) + " & ";
+        ASSERT_EQ(pixtest::run(all + "wait"), 0);
+        EXPECT_TRUE(outputNames(dir / "in").empty());
+        const std::set<std::string> outputs = outputNames(dir / "out");
+        EXPECT_EQ(outputs.size(), 12u);
+        std::multiset<int> found;
+        for (const std::string& name : outputs) found.insert(pixtest::decodeWithMagick(dir / ("out/" + name)).width);
+        EXPECT_EQ(found, widths);
+        std::set<std::string> reported;
+        for (int k = 0; k < 3; ++k) {
+            std::istringstream fields(
+                clitest::jsonFields(pixtest::readText(dir / "shard" + std::to_string(k)), {"output"}));
+            for (std::string line; std::getline(fields, line);)
+                if (line.rfind("output=\"", 0) == 0) reported.insert(line.substr(8, line.size() - 9));
+        }
+        std::set<std::string> expected;
+        for (const std::string& name : outputs) expected.insert(dir / ("out/" + name));
+        EXPECT_EQ(reported, expected);
+    }
 }
 
 TEST(Shards, ShardsOfAFileListTogetherTakeEveryFileOnce) {

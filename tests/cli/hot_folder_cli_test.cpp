@@ -81,6 +81,31 @@ TEST(HotFolderCli, SlowCopyIsNotConvertedHalfDoneNorDeleted) {
     }
 }
 
+// Where the kernel cannot tell whether a file is open for writing (files of
+// another owner), the warning is printed once for the run on standard
+// error, not once per file, and the files at rest are converted.
+TEST(HotFolderCli, NoLeasesIsOneWarningPerRun) {
+    if (::getuid() != 0 || pixtest::run("command -v setpriv >/dev/null") != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) makeJpeg(dir / ("in/" + std::string(name)), 40, 30);
+    fs::create_directories(dir / "out");
+    ::chmod((dir / "out").c_str(), 0777);
+    pixtest::writeFile(dir / "p.ini", "directory=\"" + (dir / "in") + "\"\r\nsavein=\"" + (dir / "out/") +
+                                          "\"\r\ngrayscale\r\n");
+    std::string out;
+    const int status = pixtest::run("setpriv --reuid=65534 --regid=65534 --clear-groups " + cli() +
+                                        " run --profile " + quoted(dir / "p.ini") + " 2>&1 >/dev/null",
+                                    &out);
+    EXPECT_EQ(status, 0) << out;
+    const std::string warning = "warning: cannot ask the system whether a file is still open for writing";
+    const size_t first = out.find(warning);
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(warning, first + 1), std::string::npos) << out;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) EXPECT_TRUE(pixtest::exists(dir / ("out/" + std::string(name))));
+}
+
 // SIGTERM and SIGINT end a run within about a second, also with a FIFO and
 // a file still being written in the folder; nothing is lost, and the next
 // run finishes the job and removes what the stopped one left behind.

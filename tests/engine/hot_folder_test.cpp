@@ -3,12 +3,15 @@
 // own files, special files and failing files. Every case checks that no
 // user's file is lost: each input either stays as it was or has its output.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "engine/batch_engine.h"
@@ -34,6 +37,7 @@ void makeImageFile(const std::string& path, int w = 64, int h = 48) { pixtest::s
 // What a run reported, gathered from its result.
 struct Log {
     std::vector<std::string> written, outputs, skipped, reasons, failed, warnings;
+    std::vector<std::string> runWarnings;  // about the run as a whole
 };
 
 // Runs the batch; the text of the error that ended it, "" when none.
@@ -56,6 +60,7 @@ std::string runBatchOn(const std::vector<std::string>& lines, const std::vector<
         if (f.status == FileStatus::Failed && result.endingFailure != i) log.failed.push_back(f.input + ": " + f.message);
         for (const std::string& w : f.warnings) log.warnings.push_back(f.input + ": " + w);
     }
+    log.runWarnings = result.warnings;
     if (result.endingFailure) return result.files[*result.endingFailure].message;
     return result.totals.failed > 0 ? failuresText(result) : "";
 }
@@ -131,6 +136,107 @@ TEST(HotFolder, SettleTimeFromProfileOrFrontEnd) {
     }
 }
 
+// A downloader that set the file's full size first and fills it later, its
+// modification time old: the kernel still knows the file is open for
+// writing, and the file is left alone, whatever the settle time; once it is
+// closed a run takes it.
+TEST(HotFolder, FileOpenForWritingIsNotTakenUntilClosed) {
+    const struct {
+        const char* what;
+        int flags;
+    } cases[] = {{"write only", O_WRONLY}, {"read and write", O_RDWR}, {"appending", O_WRONLY | O_APPEND}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string input = dir / "in/a.jpg";
+        makeImageFile(input, 120, 90);
+        setFileDate(input, 1000000000);
+        const Bytes whole = pixtest::readFile(input);
+        const int fd = ::open(input.c_str(), c.flags | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::vector<std::string> lines = {"deleteoriginal", "grayscale", "savein=" + (dir / "out/")};
+        Log held;
+        EXPECT_EQ(runBatchOn(lines, {input}, held), "");
+        ::close(fd);
+        ASSERT_EQ(held.skipped, std::vector<std::string>{input});
+        EXPECT_EQ(held.reasons[0], "still open for writing by another program; left for a later run");
+        EXPECT_TRUE(held.runWarnings.empty()) << held.runWarnings.at(0);
+        EXPECT_EQ(pixtest::readFile(input), whole);
+        EXPECT_TRUE(namesIn(dir / "out").empty());
+
+        Log closed;
+        EXPECT_EQ(runBatchOn(lines, {input}, closed), "");
+        EXPECT_EQ(closed.written, std::vector<std::string>{input});
+        EXPECT_TRUE(pixtest::exists(dir / "out/a.jpg"));
+        EXPECT_FALSE(pixtest::exists(input));
+    }
+}
+
+// A program opens the input for writing after it was read: the output is
+// written, and the input is not deleted under the writer.
+TEST(HotFolder, InputOpenedForWritingWhileProcessedIsKept) {
+    TempDir dir;
+    makeImageFile(dir / "a.jpg", 1600, 1200);
+    const Bytes before = pixtest::readFile(dir / "a.jpg");
+    fs::create_directories(dir / "out");
+    std::atomic<bool> done{false};
+    std::atomic<int> fd{-1};
+    std::thread opener([&] {
+        // The output's temporary file appears once the input has been read.
+        while (!done && fd < 0) {
+            for (const std::string& name : namesIn(dir / "out"))
+                if (name.rfind(".pixmarsh-", 0) == 0) fd = ::open((dir / "a.jpg").c_str(), O_WRONLY | O_CLOEXEC);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    Log log;
+    const std::string error =
+        runBatchOn({"deleteoriginal", "grayscale", "quality=100", "savein=" + (dir / "out/")}, {dir / "a.jpg"}, log);
+    done = true;
+    opener.join();
+    ASSERT_GE(fd.load(), 0) << "the temporary file was never seen";
+    ::close(fd);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(log.written.size(), 1u);
+    EXPECT_TRUE(pixtest::exists(dir / "out/a.jpg"));
+    EXPECT_EQ(pixtest::readFile(dir / "a.jpg"), before);
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_TRUE(contains(log.warnings[0], "opened for writing")) << log.warnings[0];
+}
+
+// Where the kernel cannot be asked (here: files of another owner, a process
+// without CAP_LEASE), the settle rule alone decides, and the run says so
+// once, not once per file.
+TEST(HotFolder, WithoutLeasesTheRunWarnsOnceAndTakesFilesAtRest) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) makeImageFile(dir / name);
+    fs::create_directories(dir / "out");
+    ::chmod((dir / "out").c_str(), 0777);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(60);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            _exit(3);
+        Log log;
+        const std::string error =
+            runBatchOn({"grayscale", "savein=" + (dir / "out/")}, {dir / "a.jpg", dir / "b.jpg", dir / "c.jpg"}, log);
+        for (const std::string& w : log.runWarnings) std::fprintf(stderr, "run warning: %s\n", w.c_str());
+        if (!error.empty() || log.written.size() != 3) _exit(1);
+        _exit(log.runWarnings.size() == 1 && contains(log.runWarnings[0], "settle") &&
+                      contains(log.runWarnings[0], "Permission denied")
+                  ? 0
+                  : 2);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not change user, 1: files not written, 2: warnings";
+    EXPECT_EQ(namesIn(dir / "out"), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+}
+
 // A file cut short (broken, or still being copied) is never deleted and
 // never made into an output; the complete file beside it is converted and
 // its input deleted. Most readers decode what arrived and the report marks
@@ -188,6 +294,59 @@ TEST(HotFolder, JpegWithoutScanDataIsDamaged) {
     EXPECT_TRUE(error.empty() ? contains(log.reasons.at(0), "damaged") : contains(error, "too short")) << error;
 }
 
+// A JPEG whose decoder warns of corrupt data decodes to its last row: it is
+// converted, and with deleteoriginal its input stays, as a damaged file's
+// does; the clean file beside it goes. The flag is the load's own: a clean
+// file loaded after a corrupt one is clean.
+TEST(HotFolder, CorruptJpegIsConvertedAndItsInputKept) {
+    const auto markerAt = [](const Bytes& b, uint8_t code) {
+        for (size_t i = 2; i + 1 < b.size(); ++i)
+            if (b[i] == 0xFF && b[i + 1] == code) return i;
+        return b.size();
+    };
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> corrupt;
+    } cases[] = {
+        {"bytes before the frame header",
+         [&](Bytes& b) { b.insert(b.begin() + long(markerAt(b, 0xC0)), {0x00, 0x00}); }},
+        {"a marker inside the scan",
+         [&](Bytes& b) {
+             const size_t sos = markerAt(b, 0xDA), start = sos + 2 + (size_t(b[sos + 2]) << 8 | b[sos + 3]);
+             const size_t mid = (start + b.size() - 2) / 2;
+             b[mid] = 0xFF, b[mid + 1] = 0xD5;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        makeImageFile(dir / "clean.jpg", 96, 80);
+        Bytes b = pixtest::readFile(dir / "clean.jpg");
+        ASSERT_LT(markerAt(b, 0xC0), b.size());
+        c.corrupt(b);
+        pixtest::writeFile(dir / "bad.jpg", b);
+
+        Image img;
+        ASSERT_TRUE(loadImage(dir / "bad.jpg", img));
+        EXPECT_TRUE(img.dataCorrupt);
+        EXPECT_FALSE(img.dataEndedEarly);
+        ASSERT_TRUE(loadImage(dir / "clean.jpg", img));
+        EXPECT_FALSE(img.dataCorrupt);
+
+        Log log;
+        EXPECT_EQ(runBatchOn({"deleteoriginal", "grayscale", "savein=" + (dir / "out/")},
+                             {dir / "bad.jpg", dir / "clean.jpg"}, log),
+                  "");
+        EXPECT_EQ(log.written, (std::vector<std::string>{dir / "bad.jpg", dir / "clean.jpg"}));
+        EXPECT_EQ(namesIn(dir / "out"), (std::vector<std::string>{"bad.jpg", "clean.jpg"}));
+        EXPECT_EQ(pixtest::readFile(dir / "bad.jpg"), b);
+        EXPECT_FALSE(pixtest::exists(dir / "clean.jpg"));
+        ASSERT_EQ(log.warnings.size(), 1u);
+        EXPECT_TRUE(contains(log.warnings[0], dir / "bad.jpg: damaged: the decoder reported corrupt data"))
+            << log.warnings[0];
+    }
+}
+
 // The input changes after it was read and before its output takes its
 // place: the output is abandoned and the input kept as the writer left it.
 // A JPEG 2000 output keeps its temporary file open while it encodes for a
@@ -237,78 +396,133 @@ TEST(HotFolder, OutputInPlaceOfItsInputStaysWithoutWarnings) {
     EXPECT_NE(pixtest::readFile(dir / "p.jpg"), before);
 }
 
-// With deleteoriginal no output overwrites another input's output (or
-// input) of the same run: the later file is skipped, named with the one it
-// would overwrite, and its input stays for a later run.
-TEST(HotFolder, CollisionsKeepTheLaterInput) {
+// With deleteoriginal no output replaces a file: a name already taken (by
+// an earlier output of the run, a later input, a copy, a user's file) gets
+// the first free " (2)", " (3)" ... before its extension, in job order for
+// any number of workers, and every input goes only with an output of its
+// own. The same holds for the moveoriginalto copies.
+TEST(HotFolder, CollisionsWithDeletionTakeTheNextFreeName) {
     const struct {
         const char* what;
         std::vector<std::string> inputs;
         std::vector<std::string> lines;  // "@" stands for the temp folder
-        std::vector<std::string> outputs;
-        size_t writtenBefore;  // how many inputs (in order) are converted
+        // Each file after the run and the input whose picture it holds; a
+        // negative index is the user's file that stood there.
+        std::vector<std::pair<std::string, int>> files;
     } cases[] = {
-        {"two extensions, one output", {"in/a.jpg", "in/a.png"}, {"imageformat=jpg", "savein=@out/"}, {"a.jpg"}, 1},
-        {"new name", {"in/a.jpg", "in/b.jpg", "in/c.jpg"}, {"newname=report.jpg", "savein=@out/"}, {"report.jpg"}, 1},
-        {"output onto a later input", {"in/a.png", "in/a.jpg"}, {"imageformat=jpg", "grayscale"}, {}, 0},
+        {"two extensions, one output",
+         {"in/a.jpg", "in/a.png"},
+         {"imageformat=jpg", "savein=@out/"},
+         {{"out/a.jpg", 0}, {"out/a (2).jpg", 1}}},
+        {"new name",
+         {"in/a.jpg", "in/b.jpg", "in/c.jpg"},
+         {"newname=report.jpg", "savein=@out/"},
+         {{"out/report.jpg", 0}, {"out/report (2).jpg", 1}, {"out/report (3).jpg", 2}}},
+        {"output onto a later input",
+         {"in/a.png", "in/a.jpg"},
+         {"imageformat=jpg", "grayscale"},
+         {{"in/a (2).jpg", 0}, {"in/a.jpg", 1}}},
+        {"a user's file at the output",
+         {"in/a.jpg"},
+         {"grayscale", "savein=@out/"},
+         {{"out/a.jpg", -1}, {"out/a (2).jpg", 0}}},
+        {"copies of two inputs of one name",
+         {"in/x/a.jpg", "in/y/a.jpg"},
+         {"moveoriginalto=@orig/", "savein=@out/", "suffix=_s", "grayscale"},
+         {{"out/a_s.jpg", 0}, {"out/a_s (2).jpg", 1}, {"orig/a.jpg", 0}, {"orig/a (2).jpg", 1}}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        std::vector<std::string> inputs;
-        std::vector<Bytes> before;
-        for (const std::string& in : c.inputs) {
-            inputs.push_back(dir / in);
-            makeImageFile(inputs.back(), 40 + int(inputs.size()) * 8, 30);
-            before.push_back(pixtest::readFile(inputs.back()));
+    for (const auto& c : cases)
+        for (const unsigned jobs : {1u, 2u}) {
+            SCOPED_TRACE(std::string(c.what) + ", jobs " + std::to_string(jobs));
+            TempDir dir;
+            const Bytes users = {'m', 'i', 'n', 'e'};
+            std::vector<std::string> inputs;
+            for (const std::string& in : c.inputs) {
+                inputs.push_back(dir / in);
+                makeImageFile(inputs.back(), 40 + int(inputs.size()) * 8, 30);
+            }
+            for (const auto& [file, from] : c.files)
+                if (from < 0) fs::create_directories(fs::path(dir / file).parent_path()), pixtest::writeFile(dir / file, users);
+            std::vector<std::string> lines = {"deleteoriginal"};
+            for (std::string l : c.lines) {
+                const size_t at = l.find('@');
+                if (at != std::string::npos) l.replace(at, 1, dir.path());
+                lines.push_back(l);
+            }
+            RunOptions options;
+            options.jobs = jobs;
+            Log log;
+            EXPECT_EQ(runBatchOn(lines, inputs, log, options), "");
+            EXPECT_EQ(log.written, inputs);
+            EXPECT_TRUE(log.warnings.empty()) << log.warnings.at(0);
+            std::vector<std::string> expected;
+            for (const auto& [file, from] : c.files) {
+                expected.push_back(file);
+                ASSERT_TRUE(pixtest::exists(dir / file)) << file;
+                if (from < 0)
+                    EXPECT_EQ(pixtest::readFile(dir / file), users) << file;
+                else
+                    EXPECT_EQ(pixtest::decodeWithMagick(dir / file).width, 48 + 8 * from) << file;
+            }
+            // Nothing else anywhere: every input that is not its own output went.
+            std::vector<std::string> found;
+            for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+                if (e.is_regular_file()) found.push_back(e.path().string().substr(dir.path().size()));
+            std::sort(found.begin(), found.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(found, expected);
         }
-        std::vector<std::string> lines = {"deleteoriginal"};
-        for (std::string l : c.lines) {
-            const size_t at = l.find('@');
-            if (at != std::string::npos) l.replace(at, 1, dir.path());
-            lines.push_back(l);
-        }
+}
+
+// Outputs of one name over two runs that delete their inputs: the second
+// run's take new numbers; six inputs in, six outputs out, and each output
+// line names the file it wrote.
+TEST(HotFolder, CollisionsAcrossRunsLoseNothing) {
+    TempDir dir;
+    const std::vector<std::string> inputs = {dir / "in/a.jpg", dir / "in/a.png", dir / "in/a.bmp"};
+    const std::vector<std::string> lines = {"deleteoriginal", "imageformat=jpg", "savein=" + (dir / "out/")};
+    std::vector<std::string> outputs;
+    for (int run = 0; run < 2; ++run) {
+        for (size_t i = 0; i < inputs.size(); ++i) makeImageFile(inputs[i], 40 + run * 30 + int(i) * 10, 30);
         Log log;
         EXPECT_EQ(runBatchOn(lines, inputs, log), "");
-        if (!c.outputs.empty()) {
-            EXPECT_EQ(namesIn(dir / "out"), c.outputs);
-        }
-        // The converted inputs are gone; every skipped one is intact and its
-        // line names the input whose file it would have overwritten.
-        for (size_t i = 0; i < inputs.size(); ++i) {
-            const bool converted = i < c.writtenBefore ||
-                                   (c.writtenBefore == 0 && i == inputs.size() - 1);
-            if (converted) {
-                EXPECT_FALSE(pixtest::exists(inputs[i]) && !c.outputs.empty()) << inputs[i];
-                continue;
-            }
-            ASSERT_TRUE(pixtest::exists(inputs[i])) << inputs[i];
-            EXPECT_EQ(pixtest::readFile(inputs[i]), before[i]) << inputs[i];
-            const auto it = std::find(log.skipped.begin(), log.skipped.end(), inputs[i]);
-            ASSERT_NE(it, log.skipped.end()) << inputs[i];
-            const std::string& reason = log.reasons[size_t(it - log.skipped.begin())];
-            EXPECT_TRUE(contains(reason, c.writtenBefore ? inputs[0] : inputs.back())) << reason;
-        }
-        if (!c.outputs.empty()) {
-            // The output is the first input's picture, not a later one's.
-            const pixtest::Rgb8 out = pixtest::decodeWithMagick(dir / ("out/" + std::string(c.outputs[0])));
-            EXPECT_EQ(out.width, 48);
-        }
+        EXPECT_EQ(log.written, inputs);
+        outputs.insert(outputs.end(), log.outputs.begin(), log.outputs.end());
+        for (const std::string& in : inputs) EXPECT_FALSE(pixtest::exists(in)) << in;
     }
+    const std::vector<std::string> names = {"a.jpg", "a (2).jpg", "a (3).jpg", "a (4).jpg", "a (5).jpg", "a (6).jpg"};
+    ASSERT_EQ(outputs.size(), names.size());
+    for (size_t k = 0; k < names.size(); ++k) {
+        EXPECT_EQ(outputs[k], dir / ("out/" + names[k]));
+        EXPECT_EQ(pixtest::decodeWithMagick(outputs[k]).width, 40 + int(k / 3) * 30 + int(k % 3) * 10) << names[k];
+    }
+    EXPECT_EQ(namesIn(dir / "out").size(), 6u);
 }
 
 // Without deleteoriginal colliding outputs replace each other as before:
-// every input stays, the last output remains.
-TEST(HotFolder, CollisionsWithoutDeletionKeepEveryInput) {
+// every input stays, the last output remains, and each replacement is a
+// warning that names the input whose output it replaced.
+TEST(HotFolder, CollisionsWithoutDeletionKeepEveryInputAndWarn) {
     TempDir dir;
-    makeImageFile(dir / "a.jpg", 40, 30);
-    makeImageFile(dir / "b.jpg", 50, 30);
+    const std::vector<std::string> inputs = {dir / "a.jpg", dir / "a.png", dir / "a.bmp"};
+    for (size_t i = 0; i < inputs.size(); ++i) makeImageFile(inputs[i], 40 + int(i) * 10, 30);
     Log log;
-    EXPECT_EQ(runBatchOn({"newname=report.jpg", "savein=" + (dir / "out/")}, {dir / "a.jpg", dir / "b.jpg"}, log), "");
-    EXPECT_EQ(log.written.size(), 2u);
-    EXPECT_TRUE(pixtest::exists(dir / "a.jpg"));
-    EXPECT_TRUE(pixtest::exists(dir / "b.jpg"));
-    EXPECT_EQ(pixtest::decodeWithMagick(dir / "out/report.jpg").width, 50);
+    EXPECT_EQ(runBatchOn({"imageformat=jpg", "grayscale", "savein=" + (dir / "out/")}, inputs, log), "");
+    EXPECT_EQ(log.written, inputs);
+    for (const std::string& in : inputs) EXPECT_TRUE(pixtest::exists(in)) << in;
+    EXPECT_EQ(namesIn(dir / "out"), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(pixtest::decodeWithMagick(dir / "out/a.jpg").width, 60);
+    const std::string output = dir / "out/a.jpg";
+    EXPECT_EQ(log.warnings, (std::vector<std::string>{
+                                inputs[1] + ": its output " + output + " replaced the output of " + inputs[0] +
+                                    ", converted earlier in this run",
+                                inputs[2] + ": its output " + output + " replaced the output of " + inputs[1] +
+                                    ", converted earlier in this run",
+                            }));
+    // Across runs an output is replaced silently: it is the same input's.
+    Log again;
+    EXPECT_EQ(runBatchOn({"imageformat=jpg", "grayscale", "savein=" + (dir / "out/")}, {inputs[0]}, again), "");
+    EXPECT_TRUE(again.warnings.empty());
 }
 
 // Folders built from deep inputs are never cut: two subfolders that differ
