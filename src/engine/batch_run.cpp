@@ -250,7 +250,6 @@ RunResult BatchEngine::runBatch(BatchObserver* observer) {
         leaveOutRecorded(*record, files, plans, leftOut);
     }
     rules.record = record.get();
-    if (p.isSet(Key::DeleteOriginal)) judgeCollisions(plans, files);
 
     const unsigned n = workerCount(options_.jobs, files.size());
     const int64_t limitMiB = options_.memoryLimitMiB ? int64_t(options_.memoryLimitMiB) : p.number(Key::MemoryLimit, "0");

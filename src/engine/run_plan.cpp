@@ -27,11 +27,4 @@ Plan planFile(const EngineProfile& p, const std::string& path) {
     return plan;
 }
 
-std::vector<Plan> planRun(const EngineProfile& profile, const std::vector<std::string>& inputs) {
-    std::vector<Plan> plans;
-    plans.reserve(inputs.size());
-    for (const std::string& f : inputs) plans.push_back(planFile(profile, f));
-    return plans;
-}
-
 }  // namespace pix

@@ -3,7 +3,6 @@
 // decided before any file is processed. Names taken when a file's output
 // takes its place are settled then (see FileSink::commit), in job order.
 #include <string>
-#include <vector>
 
 #include "profile/engine_profile.h"
 
@@ -16,8 +15,5 @@ struct Plan {
 
 // The output's name and folder and the copy's place for one input.
 Plan planFile(const EngineProfile& profile, const std::string& path);
-
-// The plans of a run's files, in job order.
-std::vector<Plan> planRun(const EngineProfile& profile, const std::vector<std::string>& inputs);
 
 }  // namespace pix

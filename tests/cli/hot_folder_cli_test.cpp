@@ -46,14 +46,16 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 // A copier still writing a large JPEG into the hot folder while `run` takes
 // it with deleteoriginal: the input arrives complete and no output is made
 // from the part that had arrived; a later run converts it. With a settle
-// time the file is left alone; without one (run's default) it is read,
-// found damaged, and kept.
+// time the file is left alone as still changing; without one (run's
+// default) the kernel tells that the copier holds it open for writing.
+// (A cut file that nobody writes any more is read, found damaged and kept:
+// see the engine's hot-folder tests.)
 TEST(HotFolderCli, SlowCopyIsNotConvertedHalfDoneNorDeleted) {
     const struct {
         const char* line;
         int settle;
         const char* reason;
-    } cases[] = {{"settleseconds=\"2\"\r\n", 2, "still changing"}, {"", 0, "damaged"}};
+    } cases[] = {{"settleseconds=\"2\"\r\n", 2, "still changing"}, {"", 0, "still open for writing"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settle);
         TempDir dir;
