@@ -160,10 +160,12 @@ void FileSink::seek(uint64_t pos) {
 std::string FileSink::commit(const Placement& placement) {
     flushBuffer();
     if (placement.durable && ::fsync(fd_) != 0) throw Error(msgCannotWrite(path_, std::strerror(errno)));
+    // The file stays open while it waits for its turn: a stopped command line
+    // finds the files in hand by their open descriptors and removes them.
+    if (placement.check) placement.check();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) throw Error(msgCannotWrite(path_, std::strerror(errno)));
-    if (placement.check) placement.check();
     std::string placed = path_;
     if (!placement.keepExisting) {
         if (::rename(tempPath_.c_str(), path_.c_str()) != 0)
