@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/encoding_settings.h"
-#include "engine/output_naming.h"
+#include "profile/output_naming.h"
 #include "engine/pixel_steps.h"
 #include "engine/processed_record.h"
 #include "image/error.h"

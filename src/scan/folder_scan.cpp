@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "engine/output_naming.h"
+#include "profile/output_naming.h"
 #include "profile/text.h"
 
 namespace pix {

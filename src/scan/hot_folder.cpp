@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/output_naming.h"
+#include "profile/output_naming.h"
 #include "image/sink.h"
 #include "profile/text.h"
 #include "scan/folder_scan.h"

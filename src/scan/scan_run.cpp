@@ -1,7 +1,7 @@
 #include "scan/scan_run.h"
 
 #include "engine/file_helpers.h"
-#include "engine/output_naming.h"
+#include "profile/output_naming.h"
 #include "engine/stable_hash.h"
 #include "image/error.h"
 #include "profile/text.h"

@@ -3,6 +3,8 @@
 // input's path and the profile's texts.
 #include <string>
 
+#include "profile/engine_profile.h"
+
 namespace pix {
 
 struct PathParts {
@@ -34,5 +36,13 @@ void applyNewName(const std::string& newname, PathParts& parts);
 
 // The output extension for an imageformat value and the current extension.
 std::string outputExtension(const std::string& imageformat, const std::string& currentExtension);
+
+// Where the profile puts the output of an input: its folder (ending in "/")
+// and its name, from savein, newname, prefix, suffix and imageformat.
+struct OutputPlace {
+    std::string folder, name;
+    std::string path() const { return folder + name; }
+};
+OutputPlace outputPlaceFor(const EngineProfile& profile, const std::string& input);
 
 }  // namespace pix

@@ -1,7 +1,7 @@
 // Output names, extensions and folders.
 #include <gtest/gtest.h>
 
-#include "engine/output_naming.h"
+#include "profile/output_naming.h"
 
 using namespace pix;
 

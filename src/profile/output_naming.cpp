@@ -1,4 +1,4 @@
-#include "engine/output_naming.h"
+#include "profile/output_naming.h"
 
 #include "profile/text.h"
 
@@ -71,6 +71,19 @@ std::string outputExtension(const std::string& imageformat, const std::string& c
         return row.canonical;
     }
     return currentExtension;
+}
+
+OutputPlace outputPlaceFor(const EngineProfile& p, const std::string& input) {
+    PathParts parts = splitPath(input);
+    const std::string newname = p.valueOf(Key::NewName, "");
+    if (isNonBlank(newname)) applyNewName(newname, parts);
+    const std::string extension = outputExtension(p.valueOf(Key::ImageFormat, ""), parts.extension);
+    std::string folder = sourceDirectoryRule(folderText(p.valueOf(Key::SaveIn, "")), parts.folder);
+    if (!isNonBlank(folder)) folder = parts.folder;
+    if (lowerAscii(folder).find("[subfolders]") != std::string::npos)
+        folder = expandSubfolders(folder, parts.folder, p.valueOf(Key::Directory, "").size());
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return {folder, p.valueOf(Key::Prefix, "") + parts.stem + p.valueOf(Key::Suffix, "") + extension};
 }
 
 }  // namespace pix
