@@ -165,7 +165,7 @@ FormPage::FormPage(QWidget* page) {
 
 const FormPage::Bound* FormPage::find(Key key) const {
     for (const Bound& b : bound_)
-        if (b.spec->key == key) return &b;
+        if (b.control->key == key) return &b;
     return nullptr;
 }
 
@@ -181,7 +181,7 @@ QWidget* FormPage::companion(Key key) const {
 
 void FormPage::toModel(FormModel& m) const {
     for (const Bound& b : bound_) {
-        const FormControl& c = *b.spec;
+        const FormControl& c = *b.control;
         switch (c.kind) {
             case ControlKind::Check: m.setChecked(c.key, static_cast<QCheckBox*>(b.widget)->isChecked()); break;
             case ControlKind::Number:
@@ -206,7 +206,7 @@ void FormPage::toModel(FormModel& m) const {
 
 void FormPage::fromModel(const FormModel& m) {
     for (const Bound& b : bound_) {
-        const FormControl& c = *b.spec;
+        const FormControl& c = *b.control;
         const QString text = qs(m.text(c.key));
         switch (c.kind) {
             case ControlKind::Check: static_cast<QCheckBox*>(b.widget)->setChecked(m.checked(c.key)); break;
@@ -224,9 +224,9 @@ void FormPage::fromModel(const FormModel& m) {
         }
     }
     for (const Bound& b : bound_)
-        if (b.spec->kind == ControlKind::TrackedNumber) {
+        if (b.control->kind == ControlKind::TrackedNumber) {
             auto* track = static_cast<QSlider*>(b.companion);
-            track->setValue(trackPositionFor(m.text(b.spec->key), track->value()));
+            track->setValue(trackPositionFor(m.text(b.control->key), track->value()));
         }
 }
 

@@ -38,7 +38,7 @@ public:
 
 private:
     struct Bound {
-        const FormControl* spec;
+        const FormControl* control;
         QWidget* widget;
         QWidget* companion;
     };
