@@ -19,13 +19,13 @@ std::span<const Key> recordNeutralKeys() { return kNeutral; }
 
 uint64_t outputSettingsHash(const EngineProfile& profile) {
     std::string text;
-    for (const KeySpec& spec : profileKeys()) {
-        if (std::find(std::begin(kNeutral), std::end(kNeutral), spec.key) != std::end(kNeutral)) continue;
+    for (const KeySpec& entry : profileKeys()) {
+        if (std::find(std::begin(kNeutral), std::end(kNeutral), entry.key) != std::end(kNeutral)) continue;
         // Keys the profile does not hold add nothing, so a key that a later
         // version adds to the table does not start every record afresh.
-        const std::string value = profile.valueOf(spec.name, kAbsent);
+        const std::string value = profile.valueOf(entry.name, kAbsent);
         if (value == kAbsent) continue;
-        text += spec.name;
+        text += entry.name;
         text += '\0';
         text += value;
         text += '\n';

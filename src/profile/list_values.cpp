@@ -68,21 +68,21 @@ std::string matchForm(WordMatch match, const std::string& text) {
 std::span<const ListKeySpec> listKeys() { return kListKeys; }
 
 const ListKeySpec* listKeySpec(Key key) {
-    for (const ListKeySpec& spec : kListKeys)
-        if (spec.key == key) return &spec;
+    for (const ListKeySpec& listKey : kListKeys)
+        if (listKey.key == key) return &listKey;
     return nullptr;
 }
 
-bool takesWord(const ListKeySpec& spec, const std::string& value) {
-    const std::string v = matchForm(spec.match, value);
-    for (const char* word : spec.words)
+bool takesWord(const ListKeySpec& listKey, const std::string& value) {
+    const std::string v = matchForm(listKey.match, value);
+    for (const char* word : listKey.words)
         if (v == word) return true;
     return false;
 }
 
-std::string wordsText(const ListKeySpec& spec) {
+std::string wordsText(const ListKeySpec& listKey) {
     std::string out;
-    for (const char* word : spec.words) out += (out.empty() ? "" : ", ") + std::string(word);
+    for (const char* word : listKey.words) out += (out.empty() ? "" : ", ") + std::string(word);
     return out;
 }
 

@@ -29,8 +29,8 @@ std::span<const ListKeySpec> listKeys();
 // The key's row; nullptr for a key that is not a list key.
 const ListKeySpec* listKeySpec(Key key);
 // True when the engine reads value as one of the key's words.
-bool takesWord(const ListKeySpec& spec, const std::string& value);
+bool takesWord(const ListKeySpec& listKey, const std::string& value);
 // The words joined with ", ".
-std::string wordsText(const ListKeySpec& spec);
+std::string wordsText(const ListKeySpec& listKey);
 
 }  // namespace pix

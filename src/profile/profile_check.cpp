@@ -67,8 +67,8 @@ size_t editDistance(const std::string& a0, const std::string& b0) {
 // quotes removed, begins with.
 std::optional<Key> answeredKey(const std::string& text) {
     const std::string t = removeQuotes(text);
-    for (const KeySpec& spec : profileKeys())
-        if (startsWithNoCase(t, spec.name)) return spec.key;
+    for (const KeySpec& entry : profileKeys())
+        if (startsWithNoCase(t, entry.name)) return entry.key;
     return std::nullopt;
 }
 
@@ -83,8 +83,8 @@ public:
 
     std::vector<ProfileFinding> run() {
         for (size_t i = 0; i < lines_.size(); ++i) checkLine(i);
-        for (const KeySpec& spec : profileKeys())
-            if (const std::optional<size_t> at = answeringLine(spec.key)) checkValue(spec.key, *at);
+        for (const KeySpec& entry : profileKeys())
+            if (const std::optional<size_t> at = answeringLine(entry.key)) checkValue(entry.key, *at);
         std::stable_sort(findings_.begin(), findings_.end(),
                          [](const ProfileFinding& a, const ProfileFinding& b) { return a.line < b.line; });
         return std::move(findings_);
@@ -171,9 +171,9 @@ bool readsNumber(const EngineProfile& p, Key key) {
 const char* nearestKey(const std::string& name) {
     const char* best = profileKeys().front().name;
     size_t bestDistance = size_t(-1);
-    for (const KeySpec& spec : profileKeys()) {
-        const size_t d = editDistance(name, spec.name);
-        if (d < bestDistance) best = spec.name, bestDistance = d;
+    for (const KeySpec& entry : profileKeys()) {
+        const size_t d = editDistance(name, entry.name);
+        if (d < bestDistance) best = entry.name, bestDistance = d;
     }
     return best;
 }

@@ -26,11 +26,11 @@ bool parseKeySetting(const std::string& text, KeySetting& out, std::string& prob
         return false;
     }
     const std::string name = text.substr(0, eq);
-    for (const KeySpec& spec : profileKeys()) {
-        if (!equalsNoCase(name, spec.name)) continue;
-        out.key = spec.key;
+    for (const KeySpec& entry : profileKeys()) {
+        if (!equalsNoCase(name, entry.name)) continue;
+        out.key = entry.key;
         out.value = text.substr(eq + 1);
-        if (lineShape(spec.key) == LineShape::Flag) {
+        if (lineShape(entry.key) == LineShape::Flag) {
             if (!equalsNoCase(out.value, "true") && !equalsNoCase(out.value, "false")) {
                 problem = "--set " + name + " is a flag: true or false, not '" + out.value + "'";
                 return false;

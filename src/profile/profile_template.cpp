@@ -8,10 +8,10 @@ namespace {
 
 // The commented line of a key: its line as the window would write it with
 // the shown value; a flag is shown on (uncommenting it turns it on).
-std::string commentedLine(const KeySpec& spec) {
-    const KeyHelp& help = keyHelp(spec.key);
-    if (lineShape(spec.key) == LineShape::Flag) return std::string("#") + spec.name;
-    return "#" + settingLine({spec.key, help.shown});
+std::string commentedLine(const KeySpec& entry) {
+    const KeyHelp& help = keyHelp(entry.key);
+    if (lineShape(entry.key) == LineShape::Flag) return std::string("#") + entry.name;
+    return "#" + settingLine({entry.key, help.shown});
 }
 
 }  // namespace
@@ -24,12 +24,12 @@ std::vector<std::string> profileTemplate(const std::vector<KeySetting>& settings
         "# to set a key: key=\"value\", or the key alone for a flag. Check it with",
         "# pixmarsh-cli run, which warns about unknown keys and values before any file.",
     };
-    for (const KeySpec& spec : profileKeys()) {
+    for (const KeySpec& entry : profileKeys()) {
         lines.push_back("");
-        lines.push_back("# " + std::string(spec.name) + ": " + keyHelp(spec.key).explanation);
-        std::string line = commentedLine(spec);
+        lines.push_back("# " + std::string(entry.name) + ": " + keyHelp(entry.key).explanation);
+        std::string line = commentedLine(entry);
         for (const KeySetting& s : settings)
-            if (s.key == spec.key) line = settingLine(s).empty() ? commentedLine(spec) : settingLine(s);
+            if (s.key == entry.key) line = settingLine(s).empty() ? commentedLine(entry) : settingLine(s);
         lines.push_back(line);
     }
     return lines;

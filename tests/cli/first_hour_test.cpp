@@ -119,8 +119,8 @@ TEST(CliFirstHour, NoProfileAnywhereTellsHowToMakeOneAndInitMakesIt) {
     EXPECT_EQ(made.status, 0) << made.err;
     EXPECT_TRUE(contains(made.out, dir / "cfg/pixmarsh/default.ini")) << made.out;
     const std::string written = pixtest::readText(dir / "cfg/pixmarsh/default.ini");
-    for (const pix::KeySpec& spec : pix::profileKeys())
-        EXPECT_TRUE(contains(written, "\r\n#" + std::string(spec.name))) << spec.name;
+    for (const pix::KeySpec& entry : pix::profileKeys())
+        EXPECT_TRUE(contains(written, "\r\n#" + std::string(entry.name))) << entry.name;
     pixtest::writeFile(dir / "cfg/pixmarsh/default.ini", std::string("quality=\"90\"\r\n"));
     const clitest::Outcome again = runSplit(program + " init");
     EXPECT_EQ(again.status, 1);
@@ -218,10 +218,10 @@ TEST(CliFirstHour, SetChangesOneRunOnly) {
 TEST(CliFirstHour, CompletionOffersEveryKeyToSet) {
     const std::string completion =
         pixtest::readText(std::string(PIXMARSH_TEST_DATA) + "/../../packaging/completion/pixmarsh-cli");
-    for (const pix::KeySpec& spec : pix::profileKeys())
-        EXPECT_TRUE(contains(completion, " " + std::string(spec.name) + " ") ||
-                    contains(completion, " " + std::string(spec.name) + "\n") ||
-                    contains(completion, " " + std::string(spec.name) + "'") ||
-                    contains(completion, "'" + std::string(spec.name) + " "))
-            << spec.name;
+    for (const pix::KeySpec& entry : pix::profileKeys())
+        EXPECT_TRUE(contains(completion, " " + std::string(entry.name) + " ") ||
+                    contains(completion, " " + std::string(entry.name) + "\n") ||
+                    contains(completion, " " + std::string(entry.name) + "'") ||
+                    contains(completion, "'" + std::string(entry.name) + " "))
+            << entry.name;
 }

@@ -77,20 +77,20 @@ TEST(ProfileTemplate, ListsEveryKeyCommentedWithItsHelp) {
     const std::vector<std::string> lines = profileTemplate();
     std::string all;
     for (const std::string& l : lines) all += l + "\n";
-    for (const KeySpec& spec : profileKeys()) {
-        const KeyHelp& help = keyHelp(spec.key);
-        EXPECT_EQ(help.key, spec.key) << spec.name;
-        EXPECT_NE(std::string(help.explanation), "") << spec.name;
-        EXPECT_NE(all.find("# " + std::string(spec.name) + ": " + help.explanation + "\n"), std::string::npos)
-            << spec.name;
-        EXPECT_NE(all.find("\n#" + std::string(spec.name)), std::string::npos) << spec.name;
+    for (const KeySpec& entry : profileKeys()) {
+        const KeyHelp& help = keyHelp(entry.key);
+        EXPECT_EQ(help.key, entry.key) << entry.name;
+        EXPECT_NE(std::string(help.explanation), "") << entry.name;
+        EXPECT_NE(all.find("# " + std::string(entry.name) + ": " + help.explanation + "\n"), std::string::npos)
+            << entry.name;
+        EXPECT_NE(all.find("\n#" + std::string(entry.name)), std::string::npos) << entry.name;
     }
     EXPECT_NE(all.find("\n#quality=\"70\"\n"), std::string::npos);
     EXPECT_NE(all.find("\n#negative\n"), std::string::npos);
     // Every line is a comment or empty: a run of it takes every default.
     EngineProfile p;
     p.setLines(lines);
-    for (const KeySpec& spec : profileKeys()) EXPECT_EQ(p.valueOf(spec.key, "absent"), "absent") << spec.name;
+    for (const KeySpec& entry : profileKeys()) EXPECT_EQ(p.valueOf(entry.key, "absent"), "absent") << entry.name;
 }
 
 TEST(ProfileTemplate, SettingsStandUncommentedInTheirPlace) {
@@ -108,13 +108,13 @@ TEST(ProfileTemplate, SettingsStandUncommentedInTheirPlace) {
 }
 
 TEST(KeyHelp, LineShapesAgreeWithTheWindowsLines) {
-    for (const KeySpec& spec : profileKeys()) {
-        const FormControl* c = controlFor(spec.key);
+    for (const KeySpec& entry : profileKeys()) {
+        const FormControl* c = controlFor(entry.key);
         if (!c) continue;
         const LineShape want = c->line == WindowLine::Flag   ? LineShape::Flag
                                : c->line == WindowLine::Pair ? LineShape::Pair
                                                              : LineShape::Value;
-        EXPECT_EQ(lineShape(spec.key), want) << spec.name;
+        EXPECT_EQ(lineShape(entry.key), want) << entry.name;
     }
     EXPECT_EQ(lineShape(Key::ReplaceOriginals), LineShape::Flag);
 }
