@@ -11,6 +11,7 @@
 
 #include "scan/folder_events.h"
 #include "scan/hot_folder.h"
+#include "support/background_process.h"
 #include "support/test_support.h"
 
 using namespace pix;
@@ -135,10 +136,11 @@ TEST(HotFolder, PolledArrivalsWaitToRestAndOwnOutputsAreNotNews) {
     EXPECT_GT(*hot.nextWake(), now);
     // The status change is recent, though the file is dated back: the rest counts from it.
     std::vector<std::string> settled;
-    for (int i = 0; settled.empty() && i < 400; ++i) {
-        settled = hot.takeSettled(now + std::chrono::hours(1 + i));  // its times decide, not this clock
-        if (settled.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    int asked = 0;
+    pixtest::waitFor([&] {
+        settled = hot.takeSettled(now + std::chrono::hours(1 + asked++));  // its times decide, not this clock
+        return !settled.empty();
+    });
     EXPECT_EQ(settled, std::vector<std::string>{dir / "hot/a1.jpg"});
     EXPECT_EQ(hot.queued(), 0u);
     // Nothing changed: the next poll finds no arrival.
