@@ -111,6 +111,9 @@ struct EncodingParams {
     // Metadata read from the input; reset by every load.
     std::vector<std::vector<uint8_t>> iptc;
     std::vector<uint8_t> exif, xmp, iccProfile;
+    // Set by a reader whose decoder already turned the picture upright (HEIF
+    // and AVIF apply their own transforms): an EXIF orientation is then ignored.
+    bool orientationApplied = false;
 
     void resetMetadata() {
         jpeg.markers.clear();
@@ -118,6 +121,7 @@ struct EncodingParams {
         exif.clear();
         xmp.clear();
         iccProfile.clear();
+        orientationApplied = false;
         gif.comments.clear();
         png.textKeys.clear();
         png.textValues.clear();
