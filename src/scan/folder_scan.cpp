@@ -85,17 +85,19 @@ bool wildcardMatch(const std::string& mask, const std::string& name) {
 std::vector<std::string> scanFolder(const std::string& folder, const std::string& mask, bool recursive) {
     std::vector<std::string> result;
     if (folder.empty()) return result;
+    // Only the profile's folder text is read with "\\" as a separator; the
+    // folders found below it keep their names as they are on disk.
     std::deque<std::string> queue{withSeparator(folder)};
     std::set<std::pair<dev_t, ino_t>> entered;
     while (!queue.empty()) {
-        const std::string current = withSeparator(queue.front());
+        const std::string current = queue.front();
         queue.pop_front();
         struct stat st {};
         if (::stat(current.c_str(), &st) != 0 || !entered.insert({st.st_dev, st.st_ino}).second) continue;
         const std::vector<Entry> entries = listFolder(current);
         if (recursive)
             for (const Entry& e : entries)
-                if (e.folder) queue.push_back(current + e.name);
+                if (e.folder) queue.push_back(current + e.name + '/');
         for (const Entry& e : entries)
             if (!e.folder && wildcardMatch(mask, e.name)) result.push_back(current + e.name);
         if (!recursive) break;

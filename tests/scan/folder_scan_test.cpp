@@ -56,6 +56,19 @@ TEST(FolderScan, BreadthFirstWithMaskAndHiddenFiles) {
     EXPECT_TRUE(scanFolder(dir / "missing", "*.*", true).empty());
 }
 
+TEST(FolderScan, FolderNamesWithABackslashAreEntered) {
+    // The profile's folder may be written with "\\"; a folder found on disk
+    // whose name holds one is still entered under its own name.
+    TempDir dir;
+    touch(dir / "top/back\\slash/a.jpg");
+    touch(dir / "top/back/slash/b.jpg");
+    std::string top = dir.path();
+    top.back() = '\\';
+    const auto found = scanFolder(top + "top", "*.jpg", true);
+    EXPECT_EQ(std::set<std::string>(found.begin(), found.end()),
+              (std::set<std::string>{dir / "top/back\\slash/a.jpg", dir / "top/back/slash/b.jpg"}));
+}
+
 TEST(FolderScan, LinksBackUpDoNotLoop) {
     TempDir dir;
     touch(dir / "top/a.jpg");
