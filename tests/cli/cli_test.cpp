@@ -315,8 +315,13 @@ TEST(Cli, HelpDocumentsEveryCommandAndOption) {
     const std::string man = pixtest::readText(srcRoot + "packaging/man/pixmarsh-cli.1.in");
     const std::string completion = pixtest::readText(srcRoot + "packaging/completion/pixmarsh-cli");
     const std::string readme = pixtest::readText(srcRoot + "README.md");
-    for (const std::string word : {"run", "watch", "init", "--set", "--profile", "--profile=", "--jobs", "--keep-going",
-                                   "--once", "--files", "--null", "--shard", "--quiet", "--json", "--help", "--version"}) {
+    // The commands, and every option the help text names.
+    std::vector<std::string> words{"run", "watch", "init"};
+    const std::regex option("--[a-z][a-z-]*=?");
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
+        words.push_back(it->str());
+    EXPECT_GT(words.size(), 15u) << help;
+    for (const std::string& word : words) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
         std::string manWord;  // roff writes a minus as \-
         for (char c : word) manWord += c == '-' ? std::string("\\-") : std::string(1, c);
