@@ -11,6 +11,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
   # desktop application
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
+  # the translation template (lupdate)
+  qt6-l10n-tools
   # tests
   googletest libgtest-dev stress-ng
   # independent decoders and encoders used by tests, fixtures and benchmarks

@@ -44,21 +44,27 @@ private:
 };
 
 const char* const kProductLines[] = {
-    "Pixmarsh converts and adjusts image files in bulk, unattended.",
+    QT_TRANSLATE_NOOP("pix::AboutDialog", "Pixmarsh converts and adjusts image files in bulk, unattended."),
     "",
-    "Set up a job in the configuration window, save it as the default profile and start "
-    "the timer from the tray icon: every interval the configured folder is scanned and every "
-    "image found is resized, turned, adjusted, captioned and saved as the profile says.",
+    QT_TRANSLATE_NOOP("pix::AboutDialog",
+                      "Set up a job in the configuration window, save it as the default profile and start "
+                      "the timer from the tray icon: every interval the configured folder is scanned and every "
+                      "image found is resized, turned, adjusted, captioned and saved as the profile says."),
     "",
-    "Inputs: JPEG, JPEG 2000, BMP, GIF, TIFF, PNG.",
-    "Outputs: JPEG, JPEG 2000, BMP, GIF, PNG, PCX, TIFF.",
+    QT_TRANSLATE_NOOP("pix::AboutDialog", "Inputs: JPEG, JPEG 2000, BMP, GIF, TIFF, PNG."),
+    QT_TRANSLATE_NOOP("pix::AboutDialog", "Outputs: JPEG, JPEG 2000, BMP, GIF, PNG, PCX, TIFF."),
+    "",
+    QT_TRANSLATE_NOOP("pix::AboutDialog",
+                      "Pixmarsh in your language: open the translation template pixmarsh.ts (installed in "
+                      "/usr/share/pixmarsh/translations/, or made by the build) in Qt Linguist, save it as "
+                      "pixmarsh_LANG.ts, translate, and send it to the project. The help page says how."),
 };
 
 }  // namespace
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("AboutDialog");
-    setWindowTitle("About Pixmarsh");
+    setWindowTitle(tr("About Pixmarsh"));
     // A single fixed border without the system buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(450, 300);
@@ -89,7 +95,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     memotag->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(memotag, 1);
 
-    closeButton = new QPushButton("Close", this);
+    closeButton = new QPushButton(tr("Close"), this);
     closeButton->setObjectName("closeButton");
     layout->addWidget(closeButton, 0, Qt::AlignRight);
     connect(closeButton, &QPushButton::clicked, this, [this] { closeClicked(); });
@@ -97,9 +103,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
 
 void AboutDialog::showAbout(const QString& versionText, QWidget* owner) {
     memotag->clear();
-    for (const char* line : kProductLines) memotag->appendPlainText(line);
+    for (const char* line : kProductLines) memotag->appendPlainText(*line ? tr(line) : QString());
     memotag->moveCursor(QTextCursor::Start);
-    copytag->setText("Pixmarsh, the unattended bulk image converter.");
+    copytag->setText(tr("Pixmarsh, the unattended bulk image converter."));
     version->setText(versionText);
     if (owner && !isVisible()) {
         const QRect r = owner->frameGeometry();

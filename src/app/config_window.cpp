@@ -19,9 +19,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include "app/about_dialog.h"
 #include "app/app_icon.h"
@@ -29,6 +31,7 @@
 #include "app/form_placement.h"
 #include "app/long_timer.h"
 #include "app/number_edit.h"
+#include "app/preview_pane.h"
 #include "app/run_log.h"
 #include "app/run_status.h"
 #include "engine/file_helpers.h"
@@ -50,7 +53,7 @@ namespace {
 
 std::string ss(const QString& s) { return s.toStdString(); }
 
-const char* const kProductInfo = "Pixmarsh " PIXMARSH_VERSION_TEXT " - the unattended bulk image converter";
+const char* const kProductInfo = QT_TRANSLATE_NOOP("pix::ConfigWindow", "Pixmarsh %1 - the unattended bulk image converter");
 
 // The folder that dropped items name: a dropped folder itself, else the
 // folder of the first dropped file; empty when nothing local was dropped.
@@ -92,6 +95,12 @@ FormEnvironment desktopEnvironment() {
     env.profilePath = settings + "default.ini";
     const QString helpBeside = env.exeFolder + "pixmarsh.html";
     env.helpPath = QFile::exists(helpBeside) ? helpBeside : QDir::cleanPath(env.exeFolder + PIXMARSH_INSTALLED_HELP);
+    env.presetFolder = settings + "presets/";
+    // Shipped presets lie beside the program in a build folder, beside the help page when installed.
+    const QString presetsBeside = env.exeFolder + "presets";
+    env.shippedPresetFolder = QFileInfo(presetsBeside).isDir()
+                                  ? presetsBeside
+                                  : QFileInfo(QDir::cleanPath(env.exeFolder + PIXMARSH_INSTALLED_HELP)).path() + "/presets";
     env.runLogPath = QString::fromStdString(runLogPath());
     env.stateFolder = QString::fromStdString(userStateFolder());
     env.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
@@ -99,9 +108,12 @@ FormEnvironment desktopEnvironment() {
 }
 
 ConfigWindow::ConfigWindow(const FormEnvironment& env, std::unique_ptr<FormDialogs> dialogs, QWidget* parent)
-    : QMainWindow(parent), env_(env), dialogs_(std::move(dialogs)) {
+    : QMainWindow(parent),
+      env_(env),
+      dialogs_(std::move(dialogs)),
+      presets_(env.presetFolder.isEmpty() ? env.exeFolder + "presets/" : env.presetFolder) {
     setObjectName("Form1");
-    setWindowTitle("Pixmarsh Configuration");
+    setWindowTitle(tr("Pixmarsh Configuration"));
     setWindowIcon(pixmarshIcon());
     setAcceptDrops(true);
 
@@ -116,8 +128,10 @@ ConfigWindow::ConfigWindow(const FormEnvironment& env, std::unique_ptr<FormDialo
     run.jobs = env_.jobs;
     scheduler_ = std::make_unique<Scheduler>(run, *dialogs_);
 
+    presets_.installShipped(env_.shippedPresetFolder);  // the first start
     buildControls();
     buildMenus();
+    buildPresetMenus();
     buildStatusBar();
     connectScheduler();
 
@@ -138,7 +152,20 @@ ConfigWindow::~ConfigWindow() {
 }
 
 void ConfigWindow::buildControls() {
-    auto* tabs = new QTabWidget(this);
+    // The preset bar above the tabs of controls and the preview beside them.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QWidget(central);
+    bar->setObjectName("presetBar");
+    column->addWidget(bar);
+    auto* splitter = new QSplitter(Qt::Horizontal, central);
+    splitter->setObjectName("previewSplitter");
+    splitter->setChildrenCollapsible(false);
+    column->addWidget(splitter, 1);
+    auto* tabs = new QTabWidget(splitter);
+    splitter->addWidget(tabs);
     // The controls scroll where the screen is too small for all of them.
     auto* scroll = new QScrollArea(tabs);
     scroll->setObjectName("controlsScroll");
@@ -146,8 +173,8 @@ void ConfigWindow::buildControls() {
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
     scroll->setWidget(page);
-    tabs->addTab(scroll, "Configuration Module");
-    setCentralWidget(tabs);
+    tabs->addTab(scroll, tr("Configuration Module"));
+    setCentralWidget(central);
 
     form_ = std::make_unique<FormPage>(page);
     for (const FormControl& c : formControls()) {
@@ -168,16 +195,21 @@ void ConfigWindow::buildControls() {
     // text becoming its address.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
 
-    // The designed client size, or what the controls need when that is more;
-    // the scrolling area lets a smaller screen reach every control.
+    buildPreview(splitter);
+    buildPresetBar(bar);
+
+    // The designed client size, or what the controls need when that is more,
+    // and the preview beside; the scrolling area lets a smaller screen reach
+    // every control.
     ensurePolished();
-    resize(QSize(741, 554).expandedTo(page->minimumSizeHint() + QSize(24, 80)));
+    const QSize controls = QSize(741, 554).expandedTo(page->minimumSizeHint() + QSize(24, 80));
+    resize(controls + QSize(previewPane_->sizeHint().width(), bar->sizeHint().height()));
 }
 
 void ConfigWindow::buildStatusBar() {
-    runStatus_ = std::make_unique<RunStatus>(statusBar(), kProductInfo);
+    runStatus_ = std::make_unique<RunStatus>(statusBar(), tr(kProductInfo).arg(kVersionText));
     // Which file Test Now and Start Timer write, home shown as "~".
-    auto* profileLabel = new QLabel("Profile: " + homeAbbreviated(defaultProfilePath()), this);
+    auto* profileLabel = new QLabel(tr("Profile: %1").arg(homeAbbreviated(defaultProfilePath())), this);
     profileLabel->setObjectName("profileLabel");
     profileLabel->setToolTip(defaultProfilePath());
     statusBar()->addPermanentWidget(profileLabel);
@@ -350,20 +382,20 @@ void ConfigWindow::runEnded(const RunReport& report) {
     if (report.kind != RunKind::TestNow) return;
 
     // The head: done, failed files (listed below), or why the run failed as a whole.
-    const QString head = report.ok() ? "Test Completed" : !report.failures.isEmpty() ? "Test Failed" : report.failureText();
+    const QString head = report.ok() ? tr("Test Completed") : !report.failures.isEmpty() ? tr("Test Failed") : report.failureText();
     QString text = head + "\n\n" + report.resultText();
     if (timer()->isEnabled()) {
         const QDateTime next = QDateTime::currentDateTime().addMSecs(timer()->remaining());
         const bool today = next.date() == QDate::currentDate();
-        text += "\n\nThe timer is now on: the next run comes at " +
-                next.toString(today ? "HH:mm" : "yyyy-MM-dd HH:mm") + ".";
+        text += "\n\n" + tr("The timer is now on: the next run comes at %1.")
+                               .arg(next.toString(today ? "HH:mm" : "yyyy-MM-dd HH:mm"));
     }
     QStringList actions;
-    if (!scheduler_->runLogPath().isEmpty()) actions << kShowRunLogButton;
-    if (report.written > 0 && !report.outputFolder.isEmpty()) actions << kOpenOutputFolderButton;
+    if (!scheduler_->runLogPath().isEmpty()) actions << tr(kShowRunLogButton);
+    if (report.written > 0 && !report.outputFolder.isEmpty()) actions << tr(kOpenOutputFolderButton);
     const QString chosen = dialogs_->runResult(this, text, !report.ok(), actions);
-    if (chosen == kShowRunLogButton) showRunLog();
-    if (chosen == kOpenOutputFolderButton) openOrTell(report.outputFolder);
+    if (chosen == tr(kShowRunLogButton)) showRunLog();
+    if (chosen == tr(kOpenOutputFolderButton)) openOrTell(report.outputFolder);
 }
 
 // ---- shell ----
@@ -403,8 +435,8 @@ void ConfigWindow::putAway() {
     if (!noTrayNoticeGiven_) {
         noTrayNoticeGiven_ = true;
         dialogs_->information(this,
-                              "The desktop has no notification area, so Pixmarsh is minimised instead of hidden.\n"
-                              "Its tray commands are in the window's Tray menu.");
+                              tr("The desktop has no notification area, so Pixmarsh is minimised instead of hidden.\n"
+                                 "Its tray commands are in the window's Tray menu."));
     }
 }
 
@@ -440,7 +472,7 @@ void ConfigWindow::dropEvent(QDropEvent* event) {
     if (!file.isEmpty()) {
         const QString name = QFileInfo(file).fileName();
         form_->control<QComboBox>(Key::SearchFor)->setEditText(name);
-        statusBar()->showMessage("Search For is now \"" + name + "\": only the dropped file is converted.", 15000);
+        statusBar()->showMessage(tr("Search For is now \"%1\": only the dropped file is converted.").arg(name), 15000);
     }
     event->acceptProposedAction();
 }

@@ -8,15 +8,20 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 
 #include "app/form_dialogs.h"
+#include "app/preset_store.h"
 #include "app/scheduler.h"
 #include "profile/form_model.h"
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QDragEnterEvent;
+class QMenu;
+class QSplitter;
 class QDropEvent;
 class QLabel;
 class QPushButton;
@@ -27,13 +32,14 @@ namespace pix {
 class AboutDialog;
 class FormPage;
 class LongTimer;
+class PreviewPane;
 class RunStatus;
 
 inline constexpr const char* kAppTitle = "Pixmarsh";
 inline constexpr const char* kVersionText = PIXMARSH_VERSION_TEXT;
 // The buttons of Test Now's result box.
-inline constexpr const char* kShowRunLogButton = "Show Run Log";
-inline constexpr const char* kOpenOutputFolderButton = "Open Output Folder";
+inline constexpr const char* kShowRunLogButton = QT_TRANSLATE_NOOP("pix::ConfigWindow", "Show Run Log");
+inline constexpr const char* kOpenOutputFolderButton = QT_TRANSLATE_NOOP("pix::ConfigWindow", "Open Output Folder");
 
 // Where the window finds its files and what the desktop offers.
 struct FormEnvironment {
@@ -43,6 +49,8 @@ struct FormEnvironment {
     QString helpPath;       // the help page; empty: pixmarsh.html in exeFolder
     QString runLogPath;     // the run log; empty writes none
     QString stateFolder;    // where the process-once record lives; empty keeps none
+    QString presetFolder;   // the user's presets, ending with "/"; empty: presets/ in exeFolder
+    QString shippedPresetFolder;  // the presets installed with the program; empty: none
     bool trayAvailable = true;
     // How long a file must rest before a timer run takes it, when the profile
     // has no settleseconds line.
@@ -101,6 +109,30 @@ public:
     void loadProfileFromDialog();
     void saveProfileFromDialog();
 
+    // Presets (window_presets.cpp). Choosing one shows it in the form; the
+    // default profile, which the timer runs, changes only by a save or by
+    // Make Default.
+    const PresetStore& presets() const { return presets_; }
+    bool choosePreset(const QString& name);  // false when its file cannot be read (the error shown)
+    void savePresetAs();
+    void renamePreset();     // the chosen preset
+    void deletePreset();     // the chosen preset
+    void makePresetDefault();  // the chosen preset, with the form's folder, becomes the default profile
+    QString chosenPreset() const;
+    QComboBox* presetBox = nullptr;
+    QAction* savePresetAction = nullptr;
+    QAction* renamePresetAction = nullptr;
+    QAction* deletePresetAction = nullptr;
+    QAction* makeDefaultAction = nullptr;
+    QMenu* trayPresetMenu = nullptr;
+
+    // The preview (window_preview.cpp): converted again a moment after a
+    // control changes, while it is shown.
+    PreviewPane& preview() const { return *previewPane_; }
+    QAction* previewAction = nullptr;  // shows or collapses the pane
+    void refreshPreview();   // at once
+    void choosePreviewFile();
+
     // The controls, built from the control table; the Test Now button beside
     // the interval.
     FormPage& form() const { return *form_; }
@@ -127,6 +159,10 @@ protected:
 
 private:
     void buildControls();
+    void buildPresetBar(QWidget* bar);
+    void buildPresetMenus();
+    void buildPreview(QSplitter* splitter);
+    void listPresets(const QString& select = {});
     void buildMenus();
     void buildStatusBar();
     void connectScheduler();
@@ -173,6 +209,9 @@ private:
     QString profileFolder_;  // where the profile dialogs open: the last profile's folder
     bool placedMaximized_ = false;
     bool noTrayNoticeGiven_ = false;
+    PresetStore presets_;
+    PreviewPane* previewPane_ = nullptr;
+    QTimer previewDelay_;  // a short moment after the last change
     FormModel savedModel_;                 // what the controls showed at the last save or load
     std::vector<std::string> savedLines_;  // and the lines it saves
 };

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -28,9 +30,9 @@ QString runFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDi
 }  // namespace
 
 QString inPlaceQuestion(const QString& example) {
-    return QString("These settings write every converted file over its original, for example:\n\n%1\n\n"
-                   "The original is then lost.\n\n"
-                   "Replace the originals, write the converted files to %2 instead, or cancel?")
+    return FormDialogs::tr("These settings write every converted file over its original, for example:\n\n%1\n\n"
+                           "The original is then lost.\n\n"
+                           "Replace the originals, write the converted files to %2 instead, or cancel?")
         .arg(example, kConvertedFolder);
 }
 
@@ -41,6 +43,12 @@ void FormDialogs::information(QWidget* parent, const QString& text) {
 bool FormDialogs::confirm(QWidget* parent, const QString& text) {
     return QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+QString FormDialogs::askText(QWidget* parent, const QString& title, const QString& label, const QString& initial) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+    return ok ? (text.isNull() ? QString("") : text) : QString();
 }
 
 void FormDialogs::error(QWidget* parent, const QString& text) {
@@ -60,8 +68,8 @@ QString FormDialogs::runResult(QWidget* parent, const QString& text, bool failed
 InPlaceChoice FormDialogs::askInPlace(QWidget* parent, const QString& example) {
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), inPlaceQuestion(example),
                     QMessageBox::NoButton, parent);
-    QPushButton* replace = box.addButton(kReplaceOriginalsButton, QMessageBox::DestructiveRole);
-    QPushButton* converted = box.addButton(kWriteConvertedButton, QMessageBox::AcceptRole);
+    QPushButton* replace = box.addButton(tr(kReplaceOriginalsButton), QMessageBox::DestructiveRole);
+    QPushButton* converted = box.addButton(tr(kWriteConvertedButton), QMessageBox::AcceptRole);
     box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(converted);
     box.exec();
@@ -71,7 +79,7 @@ InPlaceChoice FormDialogs::askInPlace(QWidget* parent, const QString& example) {
 }
 
 UnsavedChoice FormDialogs::askUnsaved(QWidget* parent) {
-    switch (QMessageBox::question(parent, QApplication::applicationDisplayName(), kUnsavedQuestion,
+    switch (QMessageBox::question(parent, QApplication::applicationDisplayName(), tr(kUnsavedQuestion),
                                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save)) {
         case QMessageBox::Save: return UnsavedChoice::Save;
         case QMessageBox::Discard: return UnsavedChoice::Discard;

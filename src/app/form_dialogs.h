@@ -4,6 +4,7 @@
 // behind one replaceable
 // object: the window asks it and never opens a modal box itself, so tests
 // drive the window without anyone to press OK.
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -26,13 +27,15 @@ enum class InPlaceChoice { Replace, WriteConverted, Cancel };
 enum class UnsavedChoice { Save, Discard, Cancel };
 
 // The texts of those questions.
-inline constexpr const char* kReplaceOriginalsButton = "Replace Originals";
-inline constexpr const char* kWriteConvertedButton = "Write to converted/";
+inline constexpr const char* kReplaceOriginalsButton = QT_TRANSLATE_NOOP("pix::FormDialogs", "Replace Originals");
+inline constexpr const char* kWriteConvertedButton = QT_TRANSLATE_NOOP("pix::FormDialogs", "Write to converted/");
 inline constexpr const char* kConvertedFolder = "[Source Directory]/converted/";
-inline constexpr const char* kUnsavedQuestion = "The settings have changed. Save them to the default profile?";
+inline constexpr const char* kUnsavedQuestion =
+    QT_TRANSLATE_NOOP("pix::FormDialogs", "The settings have changed. Save them to the default profile?");
 QString inPlaceQuestion(const QString& example);
 
 class FormDialogs {
+    Q_DECLARE_TR_FUNCTIONS(pix::FormDialogs)
 public:
     virtual ~FormDialogs() = default;
     // An information box with the application title and OK.
@@ -55,6 +58,8 @@ public:
     // empty text on Cancel.
     virtual QString pickFolder(QWidget* parent, const QString& title, bool newFolderButton,
                                const QString& startFolder);
+    // A line of text asked for, proposed filled with `initial`; a null text on Cancel.
+    virtual QString askText(QWidget* parent, const QString& title, const QString& label, const QString& initial);
     // The open and save dialogs for profiles; empty on Cancel.
     virtual QString openFile(QWidget* parent, const FileDialogRequest& request);
     virtual QString saveFile(QWidget* parent, const FileDialogRequest& request);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,17 +26,35 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
 
+// The control table's texts in the user's language. The table is Qt-free;
+// the build lists its texts for the translation template under this context.
+QString tx(const char* text) { return text ? QCoreApplication::translate("pix::FormPage", text) : QString(); }
+
+// A list's name for a value as shown (translated), or the value itself.
+QString shownLabel(const FormControl& c, const std::string& value) {
+    for (const ListItem& item : c.items)
+        if (value == item.value) return tx(item.label ? item.label : item.value);
+    return qs(value);
+}
+
+// The value of a name a list shows, the untranslated name or a typed keyword.
+std::string shownValue(const FormControl& c, const QString& text) {
+    for (const ListItem& item : c.items)
+        if (text == tx(item.label ? item.label : item.value)) return item.value;
+    return itemValue(c, ss(text));
+}
+
 QComboBox* makeList(const FormControl& c, QWidget* parent) {
     auto* box = new QComboBox(parent);
     box->setEditable(true);  // any typed text is accepted; the items are suggestions
     box->setInsertPolicy(QComboBox::NoInsert);
-    for (const ListItem& item : c.items) box->addItem(qs(itemLabel(c, item.value)));
+    for (const ListItem& item : c.items) box->addItem(shownLabel(c, item.value));
     return box;
 }
 
 QWidget* makeWidget(const FormControl& c, QWidget* parent) {
     switch (c.kind) {
-        case ControlKind::Check: return new QCheckBox(c.label, parent);
+        case ControlKind::Check: return new QCheckBox(tx(c.label), parent);
         case ControlKind::Number:
         case ControlKind::TrackedNumber: {
             auto* edit = new NumberEdit(c.min, c.max, parent);
@@ -70,10 +89,10 @@ QWidget* makeCompanion(const Companion& c, QWidget* parent) {
             break;
         }
         case CompanionKind::FolderButton:
-        case CompanionKind::TestNowButton: w = new QPushButton(c.text, parent); break;
+        case CompanionKind::TestNowButton: w = new QPushButton(tx(c.text), parent); break;
     }
     w->setObjectName(c.name);
-    w->setToolTip(c.tooltip);
+    w->setToolTip(tx(c.tooltip));
     return w;
 }
 
@@ -98,15 +117,15 @@ void addRow(QFormLayout* form, QWidget* frame, const FormControl& first, const s
     if (checks)
         form->addRow(field);
     else
-        form->addRow(first.label, field);
+        form->addRow(tx(first.label), field);
 }
 
 // The frames: Image Processing Properties holds Resizing Setting and Image
 // Manipulation side by side; Text Captioning Properties and Saving Options
 // stand below it.
 std::array<QGroupBox*, 4> buildFrames(QWidget* page) {
-    auto frame = [](FormGroup g, QWidget* parent) { return new QGroupBox(groupTitle(g), parent); };
-    auto* processing = new QGroupBox("Image Processing Properties", page);
+    auto frame = [](FormGroup g, QWidget* parent) { return new QGroupBox(tx(groupTitle(g)), parent); };
+    auto* processing = new QGroupBox(QCoreApplication::translate("pix::FormPage", "Image Processing Properties"), page);
     const std::array<QGroupBox*, 4> frames = {frame(FormGroup::Resizing, processing),
                                               frame(FormGroup::Manipulation, processing),
                                               frame(FormGroup::Captioning, page), frame(FormGroup::Saving, page)};
@@ -149,7 +168,7 @@ FormPage::FormPage(QWidget* page) {
         if (c.companion.kind == CompanionKind::TrackBar) row.push_back(companion = makeCompanion(c.companion, frame));
         QWidget* w = makeWidget(c, frame);
         w->setObjectName(widgetName(c));
-        w->setToolTip(c.tooltip);
+        w->setToolTip(tx(c.tooltip));
         row.push_back(w);
         if (!companion && c.companion.kind != CompanionKind::None)
             row.push_back(companion = makeCompanion(c.companion, frame));
@@ -191,7 +210,7 @@ void FormPage::toModel(FormModel& m) const {
             case ControlKind::Spin: m.setText(c.key, ss(static_cast<SpinEdit*>(b.widget)->shownText())); break;
             case ControlKind::List:
             case ControlKind::OutputFolder:
-                m.setText(c.key, itemValue(c, ss(static_cast<QComboBox*>(b.widget)->currentText())));
+                m.setText(c.key, shownValue(c, static_cast<QComboBox*>(b.widget)->currentText()));
                 break;
             case ControlKind::Colour: m.setText(c.key, colourHex6(static_cast<ColourList*>(b.widget)->colour())); break;
             case ControlKind::Font: {
@@ -217,7 +236,7 @@ void FormPage::fromModel(const FormModel& m) {
             case ControlKind::Spin: static_cast<SpinEdit*>(b.widget)->setShownText(text); break;
             case ControlKind::List:
             case ControlKind::OutputFolder:
-                static_cast<QComboBox*>(b.widget)->setEditText(qs(itemLabel(c, m.text(c.key))));
+                static_cast<QComboBox*>(b.widget)->setEditText(shownLabel(c, m.text(c.key)));
                 break;
             case ControlKind::Colour: static_cast<ColourList*>(b.widget)->setColour(hexColour(m.text(c.key))); break;
             case ControlKind::Font: static_cast<FontList*>(b.widget)->selectName(text); break;

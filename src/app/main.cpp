@@ -2,6 +2,9 @@
 // live until Exit; closing the window only puts it away. One program runs per
 // user: a second launch hands its arguments to the first and ends.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -42,6 +45,17 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(pix::pixmarshIcon());
     // The window is hidden into the tray, not closed; only Exit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The window's texts in the user's language when a translation is there:
+    // beside the program in a build folder, in the data folder when installed.
+    QTranslator own, qt;
+    const QString exe = QApplication::applicationDirPath();
+    for (const QString& folder : {exe + "/translations", exe + "/../share/pixmarsh/translations"})
+        if (own.load(QLocale(), "pixmarsh", "_", folder)) {
+            QApplication::installTranslator(&own);
+            break;
+        }
+    if (qt.load(QLocale(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qt);
 
     const QStringList args = QApplication::arguments();
     const bool screenshot = args.size() > 2 && args[1] == "--screenshot";

@@ -1,5 +1,7 @@
 #include "app/run_report.h"
 
+#include <QCoreApplication>
+
 #include <QFileInfo>
 #include <QSet>
 #include <cmath>
@@ -28,7 +30,10 @@ std::string folderOf(const std::string& path) {
 }  // namespace
 
 QString RunReport::countsText() const {
-    return QString("%1 written, %2 skipped, %3 failed").arg(written).arg(skipped).arg(failed);
+    return QCoreApplication::translate("pix::RunReport", "%1 written, %2 skipped, %3 failed")
+        .arg(written)
+        .arg(skipped)
+        .arg(failed);
 }
 
 QString RunReport::failureText() const {
@@ -60,12 +65,14 @@ QString RunReport::sizesText() const {
 }
 
 QString RunReport::resultText() const {
-    QString text = stopped ? QString("Stopped after %1 of %2 files: ").arg(finished).arg(files)
-                           : QString("%1 files: ").arg(files);
-    text += countsText() + ".";
-    if (!sizesText().isEmpty()) text += "\nSizes: " + sizesText();
+    QString text = stopped ? QCoreApplication::translate("pix::RunReport", "Stopped after %1 of %2 files: %3.")
+                                 .arg(finished)
+                                 .arg(files)
+                                 .arg(countsText())
+                           : QCoreApplication::translate("pix::RunReport", "%1 files: %2.").arg(files).arg(countsText());
+    if (!sizesText().isEmpty()) text += "\n" + QCoreApplication::translate("pix::RunReport", "Sizes: %1").arg(sizesText());
     if (!failures.isEmpty()) {
-        text += "\n\nFailed:";
+        text += "\n\n" + QCoreApplication::translate("pix::RunReport", "Failed:");
         for (const FailedFile& f : failures) {
             // The name once: a cause that begins with the file's path drops it.
             const QString cause = f.cause.startsWith(f.file + ": ") ? f.cause.mid(f.file.size() + 2) : f.cause;
@@ -73,11 +80,12 @@ QString RunReport::resultText() const {
         }
     }
     if (notTried > 0 && !stopped)
-        text += QString("\n\n%1 files were not tried: the run ends at a failed file. "
-                        "\"Go On After a Failed File\" goes on past it.")
-                    .arg(notTried);
+        text += "\n\n" + QCoreApplication::translate("pix::RunReport",
+                                                   "%1 files were not tried: the run ends at a failed file. "
+                                                   "\"Go On After a Failed File\" goes on past it.")
+                               .arg(notTried);
     else if (notTried > 0)
-        text += QString("\n\n%1 files were not tried.").arg(notTried);
+        text += "\n\n" + QCoreApplication::translate("pix::RunReport", "%1 files were not tried.").arg(notTried);
     return text;
 }
 
@@ -131,7 +139,8 @@ RunReport runReportOfError(RunKind kind, const QString& error) {
 std::string runEndLogLine(const RunReport& report) {
     QString end = report.stopped ? QString("run stopped after %1 of %2 files: ").arg(report.finished).arg(report.files)
                                  : QString("run ended, %1 files: ").arg(report.files);
-    end += report.countsText();
+    // The log is a record in one language, whatever the window's.
+    end += QString("%1 written, %2 skipped, %3 failed").arg(report.written).arg(report.skipped).arg(report.failed);
     if (!report.ok()) end += "; failed: " + report.failureText();
     return end.toStdString();
 }

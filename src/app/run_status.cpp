@@ -13,7 +13,7 @@ namespace {
 int clampToInt(qint64 n) { return int(std::min<qint64>(n, INT32_MAX)); }
 }  // namespace
 
-RunStatus::RunStatus(QStatusBar* bar, const char* productInfo) {
+RunStatus::RunStatus(QStatusBar* bar, const QString& productInfo) {
     productInfo_ = new QLabel(productInfo, bar);
     productInfo_->setObjectName("productInfo");
     bar->addWidget(productInfo_, 1);
@@ -47,17 +47,18 @@ void RunStatus::progressed(qint64 done, qint64 total) {
     if (total <= 0) return;
     progress->setRange(0, clampToInt(total));
     progress->setValue(clampToInt(done));
-    count->setText(QString("%1 of %2").arg(done).arg(total));
+    count->setText(tr("%1 of %2").arg(done).arg(total));
 }
 
 void RunStatus::ended(const RunReport& report) {
     progress->hide();
     count->hide();
     if (report.ok()) {
-        result->setText("Last run: " + QString(report.stopped ? "stopped, " : "") + report.countsText());
+        result->setText(report.stopped ? tr("Last run: stopped, %1").arg(report.countsText())
+                                       : tr("Last run: %1").arg(report.countsText()));
         result->setStyleSheet({});
     } else {
-        result->setText("Last run failed: " + report.failureText());
+        result->setText(tr("Last run failed: %1").arg(report.failureText()));
         result->setStyleSheet("color: #b00000;");
     }
     result->setToolTip(result->text());

@@ -43,19 +43,19 @@ Scheduler::Scheduler(const SchedulerSettings& settings, FormDialogs& dialogs)
 
     menu_ = std::make_unique<QMenu>();
     menu_->setObjectName("trayMenu");
-    menu_->setTitle("&Tray");
+    menu_->setTitle(tr("&Tray"));
     auto add = [this](const char* name, const char* text) {
-        QAction* a = menu_->addAction(text);
+        QAction* a = menu_->addAction(tr(text));
         a->setObjectName(name);
         return a;
     };
-    timerAction = add("timerAction", "&Timer On");
+    timerAction = add("timerAction", QT_TR_NOOP("&Timer On"));
     timerAction->setCheckable(true);
-    stopRunAction = add("stopRunAction", "Stop &Run");
-    showWindowAction = add("showWindowAction", "&Properties");
-    exitAction = add("trayExitAction", "E&xit");
+    stopRunAction = add("stopRunAction", QT_TR_NOOP("Stop &Run"));
+    showWindowAction = add("showWindowAction", QT_TR_NOOP("&Properties"));
+    exitAction = add("trayExitAction", QT_TR_NOOP("E&xit"));
     menu_->addSeparator()->setObjectName("N1");
-    aboutAction = add("trayAboutAction", "&About");
+    aboutAction = add("trayAboutAction", QT_TR_NOOP("&About"));
     stopRunAction->setEnabled(false);
     connect(stopRunAction, &QAction::triggered, this, [this] { stopRun(); });
 
@@ -168,7 +168,7 @@ void Scheduler::finishRun(const RunReport& report) {
     // An unattended run's failure is told once; the tooltip and the status
     // bar keep showing it, and a run that goes well makes the next one news.
     if (report.kind == RunKind::Timer && !report.ok() && lastFailure_ != lastNotified_)
-        dialogs_.notify(trayIcon_, "Pixmarsh: a timer run failed", lastFailure_);
+        dialogs_.notify(trayIcon_, tr("Pixmarsh: a timer run failed"), lastFailure_);
     lastNotified_ = report.kind == RunKind::Timer ? lastFailure_ : lastNotified_;
     emit runEnded(report);
     // A full timer run reloaded the profile: its folder or keys may have changed.
@@ -224,11 +224,11 @@ void Scheduler::serveArrivals() {
 }
 
 void Scheduler::updateTooltip() {
-    QString text = running_ ? kTooltipProcessing : timerWanted_ ? kTooltipTimerOn : kTooltipTimerOff;
+    QString text = tr(running_ ? kTooltipProcessing : timerWanted_ ? kTooltipTimerOn : kTooltipTimerOff);
     if (running_ && count_ > 0)
-        text += QString("\n%1 of %2").arg(done_).arg(count_);
+        text += "\n" + tr("%1 of %2").arg(done_).arg(count_);
     else if (!running_ && !lastFailure_.isEmpty())
-        text += "\nLast run failed: " + lastFailure_;
+        text += "\n" + tr("Last run failed: %1").arg(lastFailure_);
     tooltip_ = text;
     trayIcon_->setToolTip(text);
     timerAction->setChecked(timerWanted_);

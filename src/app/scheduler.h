@@ -79,6 +79,7 @@ public:
     LongTimer* timer() const { return timer_; }
     QSystemTrayIcon* trayIcon() const { return trayIcon_; }
     QMenu* menu() const { return menu_.get(); }
+    const SchedulerSettings& settings() const { return settings_; }
 
     // The tray menu. Stop Run is the scheduler's own; the window answers the
     // others. The timer's action is checked while the timer is on (or goes on

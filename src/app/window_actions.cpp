@@ -18,42 +18,42 @@ namespace pix {
 
 namespace {
 
-const char* const kFolderDialogTitle = "Search For Files in Directory";
+const char* const kFolderDialogTitle = QT_TRANSLATE_NOOP("pix::ConfigWindow", "Search For Files in Directory");
 
 }  // namespace
 
 void ConfigWindow::buildMenus() {
     auto action = [this](QMenu* menu, const char* name, const char* text, void (ConfigWindow::*handler)(),
                          QKeySequence shortcut = {}) {
-        QAction* a = menu->addAction(text);
+        QAction* a = menu->addAction(tr(text));
         a->setObjectName(name);
         a->setShortcut(shortcut);
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         return a;
     };
-    QMenu* file = menuBar()->addMenu("&File");
-    loadProfileAction = action(file, "loadProfileAction", "&Load Profile", &ConfigWindow::loadProfileFromDialog,
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    loadProfileAction = action(file, "loadProfileAction", QT_TR_NOOP("&Load Profile"), &ConfigWindow::loadProfileFromDialog,
                                QKeySequence(Qt::CTRL | Qt::Key_O));
-    saveProfileAction = action(file, "saveProfileAction", "&Save Profile", &ConfigWindow::saveProfileFromDialog,
+    saveProfileAction = action(file, "saveProfileAction", QT_TR_NOOP("&Save Profile"), &ConfigWindow::saveProfileFromDialog,
                                QKeySequence(Qt::CTRL | Qt::Key_S));
     file->addSeparator();
-    testNowAction = action(file, "testNowAction", "&Test Now", &ConfigWindow::testNow, QKeySequence(Qt::Key_F5));
+    testNowAction = action(file, "testNowAction", QT_TR_NOOP("&Test Now"), &ConfigWindow::testNow, QKeySequence(Qt::Key_F5));
     file->addAction(scheduler_->timerAction);  // the tray's, checked while the timer is on
-    stopRunAction = file->addAction("Stop &Run");
+    stopRunAction = file->addAction(tr("Stop &Run"));
     stopRunAction->setObjectName("stopRunAction");
     stopRunAction->setEnabled(false);
     connect(stopRunAction, &QAction::triggered, this, [this] { scheduler_->stopRun(); });
     file->addSeparator()->setObjectName("N3");
-    exitAction = action(file, "exitAction", "E&xit", &ConfigWindow::exitFromMenu, QKeySequence(Qt::CTRL | Qt::Key_Q));
-    QMenu* help = menuBar()->addMenu("&Help");
-    helpContentAction = action(help, "helpContentAction", "&Content", &ConfigWindow::showHelp, QKeySequence(Qt::Key_F1));
-    runLogAction = action(help, "runLogAction", "Run &Log", &ConfigWindow::showRunLog);
+    exitAction = action(file, "exitAction", QT_TR_NOOP("E&xit"), &ConfigWindow::exitFromMenu, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    helpContentAction = action(help, "helpContentAction", QT_TR_NOOP("&Content"), &ConfigWindow::showHelp, QKeySequence(Qt::Key_F1));
+    runLogAction = action(help, "runLogAction", QT_TR_NOOP("Run &Log"), &ConfigWindow::showRunLog);
     help->addSeparator()->setObjectName("N2");
-    aboutAction = action(help, "aboutAction", "&About", &ConfigWindow::showAbout);
+    aboutAction = action(help, "aboutAction", QT_TR_NOOP("&About"), &ConfigWindow::showAbout);
 }
 
 void ConfigWindow::exitProgram() {
-    if (dialogs_->confirm(this, "Do You Want to Exit?")) dialogs_->quit();
+    if (dialogs_->confirm(this, tr("Do You Want to Exit?"))) dialogs_->quit();
 }
 
 // File > Exit keeps the window's settings in the default profile, as it always
@@ -75,13 +75,13 @@ void ConfigWindow::showHelp() { openOrTell(env_.helpPath.isEmpty() ? env_.exeFol
 
 void ConfigWindow::openOrTell(const QString& path) {
     if (dialogs_->openDocument(path)) return;
-    dialogs_->information(this, "This desktop has no program set to open it. It is here:\n\n" + path);
+    dialogs_->information(this, tr("This desktop has no program set to open it. It is here:\n\n%1").arg(path));
 }
 
 void ConfigWindow::showRunLog() {
     const QString path = scheduler_->runLogPath();
     if (path.isEmpty() || !QFile::exists(path)) {
-        dialogs_->information(this, "No run has been logged yet.");
+        dialogs_->information(this, tr("No run has been logged yet."));
         return;
     }
     openOrTell(path);
@@ -112,7 +112,7 @@ void ConfigWindow::pickFolderFor(Key key) {
     const QString current = edit ? edit->text() : list ? list->currentText() : QString();
     // Folders to write to may be made in the dialog; the folder to read from exists.
     const bool newFolderButton = controlFor(key)->kind == ControlKind::OutputFolder;
-    const QString folder = dialogs_->pickFolder(this, kFolderDialogTitle, newFolderButton, startFolderFor(current));
+    const QString folder = dialogs_->pickFolder(this, tr(kFolderDialogTitle), newFolderButton, startFolderFor(current));
     if (folder.isEmpty()) return;
     const QString text = folder + "/";  // appended whatever the path ends with
     if (edit)
@@ -122,7 +122,7 @@ void ConfigWindow::pickFolderFor(Key key) {
 }
 
 void ConfigWindow::loadProfileFromDialog() {
-    const QString path = dialogs_->openFile(this, {"Load Profile File", "default.ini", "*.ini", "ini", profileFolder()});
+    const QString path = dialogs_->openFile(this, {tr("Load Profile File"), "default.ini", "*.ini", "ini", profileFolder()});
     if (path.isEmpty()) return;
     try {
         loadProfile(path);
@@ -131,11 +131,11 @@ void ConfigWindow::loadProfileFromDialog() {
         return;
     }
     profileFolder_ = QFileInfo(path).absolutePath();
-    dialogs_->information(this, "Profile Loaded");
+    dialogs_->information(this, tr("Profile Loaded"));
 }
 
 void ConfigWindow::saveProfileFromDialog() {
-    const QString path = dialogs_->saveFile(this, {"Save Profile File", "default.ini", "*.ini", "ini", profileFolder()});
+    const QString path = dialogs_->saveFile(this, {tr("Save Profile File"), "default.ini", "*.ini", "ini", profileFolder()});
     if (path.isEmpty()) return;
     try {
         saveProfile(path);
@@ -144,7 +144,7 @@ void ConfigWindow::saveProfileFromDialog() {
         return;
     }
     profileFolder_ = QFileInfo(path).absolutePath();
-    dialogs_->information(this, "Profile Saved");
+    dialogs_->information(this, tr("Profile Saved"));
 }
 
 }  // namespace pix

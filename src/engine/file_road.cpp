@@ -72,13 +72,13 @@ void copyOriginal(const Road& r) {
 // Favour size: the encoding is kept only when it is smaller than an input of
 // the same format. Encoded in memory to compare sizes: no temporary file of a
 // name a user's file could have.
-std::string writeSmaller(Road& r, bool sameExtension) {
+std::string writeSmaller(Road& r) {
     const std::string& output = r.plan.output;
     MemorySink encoded;
     // Favour size needs an encoding to weigh: no writer ends the run.
     if (!encodeImage(r.worker.image, output, encoded))
         throw Error(msgCannotCreateWriter(output, "No writer for its extension"));
-    if (r.before.size != -1 && r.before.size < int64_t(encoded.bytes().size()) && sameExtension) {
+    if (inputKeptAsSmaller(r.before.size, encoded.bytes().size(), r.path, output)) {
         r.placed = copyFile(r.path, output, r.placement);
         return "kept input";
     }
@@ -89,11 +89,10 @@ std::string writeSmaller(Road& r, bool sameExtension) {
 // One of three write roads; its name, or "" when no writer took the output's extension.
 std::string writeOutput(Road& r) {
     const std::string& output = r.plan.output;
-    const bool sameExtension = equalsNoCase(splitPath(output).extension, splitPath(r.path).extension);
-    if (r.profile.isSet(Key::FavorFileSize)) return writeSmaller(r, sameExtension);
-    if (sameExtension && nothingAskedOfPixels(r.profile)) {
-        r.placed = copyFile(r.path, output, r.placement);
-        return "copied";
+    switch (writeRoadFor(r.profile, r.path, output)) {
+        case WriteRoad::FavourSize: return writeSmaller(r);
+        case WriteRoad::Copy: r.placed = copyFile(r.path, output, r.placement); return "copied";
+        case WriteRoad::Encode: break;
     }
     if (!findWriter(output)) return "";
     FileSink sink(output);
@@ -142,16 +141,15 @@ void produce(Road& r) {
     if (!r.engine.processImage(r.worker, r.path)) return skip(out, r.worker.skipReason);
     r.read = true;
     if (r.worker.image.dataEndedEarly)
-        return skip(out, "damaged: its data end early (a broken file, or one still being copied); input kept");
+        return skip(out, kDataEndedEarly);
     r.placement.check = r.gate.commitCheck(r.index, r.path, r.before);
     r.placement.durable = r.deleteInput;
     if (!r.plan.copy.empty()) copyOriginal(r);
 
     Image& image = r.worker.image;
-    encodingSettingsStep(r.profile, image.params, r.worker.lastLoadedDpi);
+    prepareEncoding(r.profile, r.worker);
     createFolders(r.plan.folder);
     r.gate.cleanFolderOnce(r.plan.folder);
-    image.params.iptc.clear();
     // Decided before writing: once written, the output replaces the input's bytes.
     const bool outputIsInput = fileStamp(r.plan.output).sameFileAs(r.before);
     // When the input is deleted afterwards its output replaces no file (an
@@ -189,6 +187,22 @@ void produce(Road& r) {
 }
 
 }  // namespace
+
+WriteRoad writeRoadFor(const EngineProfile& profile, const std::string& input, const std::string& output) {
+    if (profile.isSet(Key::FavorFileSize)) return WriteRoad::FavourSize;
+    const bool sameExtension = equalsNoCase(splitPath(output).extension, splitPath(input).extension);
+    return sameExtension && nothingAskedOfPixels(profile) ? WriteRoad::Copy : WriteRoad::Encode;
+}
+
+bool inputKeptAsSmaller(int64_t inputBytes, size_t encodedBytes, const std::string& input, const std::string& output) {
+    return inputBytes != -1 && inputBytes < int64_t(encodedBytes) &&
+           equalsNoCase(splitPath(output).extension, splitPath(input).extension);
+}
+
+void prepareEncoding(const EngineProfile& profile, Worker& worker) {
+    encodingSettingsStep(profile, worker.image.params, worker.lastLoadedDpi);
+    worker.image.params.iptc.clear();
+}
 
 FileOutcome takeFileRoad(BatchEngine& engine, Worker& worker, size_t index, const std::string& path, const Plan& plan,
                          const RoadRules& rules, RunGate& gate) {

@@ -43,6 +43,21 @@ struct RoadRules {
     ProcessedRecord* record = nullptr;  // the processed-files record; nullptr keeps none
 };
 
+// How a file's output comes to be; a run and its preview choose alike.
+enum class WriteRoad {
+    Copy,        // the input's bytes: same format, nothing asked of the pixels
+    Encode,      // the writer of the output's extension
+    FavourSize,  // encoded, unless the input of the same format is smaller
+};
+WriteRoad writeRoadFor(const EngineProfile& profile, const std::string& input, const std::string& output);
+// Favour size: the input is kept when it is smaller than the encoding and of the output's format.
+bool inputKeptAsSmaller(int64_t inputBytes, size_t encodedBytes, const std::string& input, const std::string& output);
+// The encoding settings of a file's output, set once its pixel steps are done.
+void prepareEncoding(const EngineProfile& profile, Worker& worker);
+// Why a file whose data end early is skipped.
+inline constexpr const char* kDataEndedEarly =
+    "damaged: its data end early (a broken file, or one still being copied); input kept";
+
 // Takes job file `index` down its road on a worker. A failure is the
 // outcome's, never an exception.
 FileOutcome takeFileRoad(BatchEngine& engine, Worker& worker, size_t index, const std::string& path, const Plan& plan,
