@@ -142,6 +142,7 @@ ConfigWindow::ConfigWindow(const FormEnvironment& env, std::unique_ptr<FormDialo
     layout()->activate();
     resize(size().expandedTo(minimumSizeHint()));
     restorePlacement();
+    placePreview();
 }
 
 ConfigWindow::~ConfigWindow() {

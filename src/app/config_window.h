@@ -162,6 +162,8 @@ private:
     void buildPresetBar(QWidget* bar);
     void buildPresetMenus();
     void buildPreview(QSplitter* splitter);
+    // The preview gets the width the controls leave; collapsed when too little is left.
+    void placePreview();
     void listPresets(const QString& select = {});
     void buildMenus();
     void buildStatusBar();

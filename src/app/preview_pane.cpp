@@ -59,6 +59,7 @@ struct PreviewPane::Result {
 PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
     setObjectName("previewPane");
     setAcceptDrops(true);
+    setMinimumWidth(220);
     thread_.setMaxThreadCount(1);
 
     auto* layout = new QVBoxLayout(this);

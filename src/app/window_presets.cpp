@@ -65,12 +65,11 @@ void ConfigWindow::buildPresetMenus() {
     menu->setObjectName("presetMenu");
     menuBar()->insertMenu(menuBar()->actions().value(1), menu);
     menu->addActions({savePresetAction, renamePresetAction, deletePresetAction, makeDefaultAction});
-    // The tray lists the presets: choosing one shows the window with it.
+    // The tray lists the presets after its own commands: choosing one shows the window with it.
     trayPresetMenu = new QMenu(tr("Presets"), this);
     trayPresetMenu->setObjectName("trayPresetMenu");
-    QMenu* tray = scheduler_->menu();
-    tray->insertMenu(tray->actions().value(0), trayPresetMenu);
-    tray->insertSeparator(tray->actions().value(1));
+    scheduler_->menu()->addSeparator();
+    scheduler_->menu()->addMenu(trayPresetMenu);
     listPresets();
 }
 

@@ -59,6 +59,17 @@ void ConfigWindow::buildPreview(QSplitter* splitter) {
     connect(previewPane_->chooseButton, &QPushButton::clicked, this, [this] { choosePreviewFile(); });
 }
 
+void ConfigWindow::placePreview() {
+    auto* splitter = findChild<QSplitter*>("previewSplitter");
+    const int controls = findChild<QScrollArea*>("controlsScroll")->widget()->minimumSizeHint().width() + 24;
+    const int left = width() - controls;
+    if (left < previewPane_->minimumSizeHint().width()) {
+        previewAction->setChecked(false);  // the controls first; F6 shows the preview over their room
+        return;
+    }
+    splitter->setSizes({controls, left});
+}
+
 void ConfigWindow::refreshPreview() {
     previewDelay_.stop();
     if (!previewPane_->isVisibleTo(this)) return;

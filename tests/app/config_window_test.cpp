@@ -258,7 +258,7 @@ private slots:
         QStringList tray;
         for (QAction* a : f->scheduler().menu()->actions()) tray << (a->isSeparator() ? "-" : a->text());
         QCOMPARE(tray,
-                 QStringList({"&Timer On", "Stop &Run", "&Properties", "E&xit", "-", "&About"}));
+                 QStringList({"&Timer On", "Stop &Run", "&Properties", "E&xit", "-", "&About", "-", "Presets"}));
         QVERIFY(!f->scheduler().stopRunAction->isEnabled() && !f->stopRunAction->isEnabled());
     }
 
@@ -1199,7 +1199,7 @@ private slots:
         // The tray's commands are reachable from the window.
         QStringList menus;
         for (QAction* a : f->menuBar()->actions()) menus << a->text();
-        QCOMPARE(menus, QStringList({"&File", "&Help", "&Tray"}));
+        QCOMPARE(menus, QStringList({"&File", "P&resets", "&Help", "&Tray"}));
         QCOMPARE(f->findChild<QLabel*>("stateLabel")->text(), QString(kTooltipTimerOff));
     }
 

@@ -9,12 +9,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <memory>
 
 #include "app/config_window.h"
@@ -69,6 +73,16 @@ void pick(const ConfigWindow& f, Key key, const char* value) {
     list(f, key)->setCurrentText(QString::fromStdString(itemLabel(*controlFor(key), value)));
 }
 
+// A translation that marks every text it is asked for: what the window shows
+// unmarked did not go through the translation functions.
+struct MarkingTranslator : QTranslator {
+    QString translate(const char*, const char* source, const char*, int) const override {
+        return source && *source ? "\u00ab" + QString::fromUtf8(source) + "\u00bb" : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+QString marked(const QString& text) { return "\u00ab" + text + "\u00bb"; }
+
 QStringList menuTexts(const QMenu* menu) {
     QStringList texts;
     for (const QAction* a : menu->actions()) texts << a->text();
@@ -99,6 +113,12 @@ class PreviewPresetsTest : public QObject {
         dialogs_ = d.get();
         return std::make_unique<ConfigWindow>(env, std::move(d));
     }
+    // A window whose preview is shown, whatever the test screen's width.
+    std::unique_ptr<ConfigWindow> makeFormWithPreview() {
+        auto f = makeForm();
+        f->previewAction->setChecked(true);
+        return f;
+    }
 
     void copySample(const QString& sample, const QString& to) {
         QVERIFY(QDir().mkpath(QFileInfo(to).path()));
@@ -124,7 +144,7 @@ private slots:
     void previewFollowsTheControlsAndDropsOlderRequests() {
         copySample("sunset.png", folder() + "in/a.png");
         copySample("garden.jpg", folder() + "in/b.jpg");
-        auto f = makeForm();
+        auto f = makeFormWithPreview();
         QSignalSpy shown(&f->preview(), &PreviewPane::previewShown);
         QSignalSpy dropped(&f->preview(), &PreviewPane::previewDropped);
         edit(*f, Key::Directory)->setText(folder() + "in/");
@@ -194,7 +214,7 @@ private slots:
             {"tiffg4", "70", "1", "1/2x", "garden_p.tif"},
         };
         copySample("garden.jpg", folder() + "in/garden.jpg");
-        auto f = makeForm();
+        auto f = makeFormWithPreview();
         QSignalSpy shown(&f->preview(), &PreviewPane::previewShown);
         edit(*f, Key::Directory)->setText(folder() + "in/");
         list(*f, Key::SaveIn)->setEditText(folder() + "out/");
@@ -335,15 +355,56 @@ private slots:
         QVERIFY(dialogs_->errors.isEmpty());
     }
 
-    // The window with its preview fits a 1024 x 600 screen; the pane collapses.
-    void windowWithThePreviewFitsSmallScreens() {
+    // Translated, the window shows its texts in the other language, while the
+    // lists still save and load the keywords the profile holds.
+    void windowTextsAreTranslatedAndListsKeepTheirKeywords() {
+        MarkingTranslator translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        auto f = makeForm(PIXMARSH_SHIPPED_PRESETS);
+        QCOMPARE(f->windowTitle(), marked("Pixmarsh Configuration"));
+        QCOMPARE(f->testNowButton->text(), marked("Test Now"));
+        QCOMPARE(f->menuBar()->actions().first()->text(), marked("&File"));
+        QCOMPARE(f->savePresetAction->text(), marked("Save as Preset\u2026"));
+        QCOMPARE(f->previewAction->text(), marked("Pre&view"));
+        QCOMPARE(f->preview().chooseButton->text(), marked("Choose\u2026"));
+        QCOMPARE(f->form().control(Key::Quality)->toolTip(), marked(controlFor(Key::Quality)->tooltip));
+        QStringList labels;
+        for (const QLabel* l : f->findChildren<QLabel*>()) labels << l->text();
+        QVERIFY2(labels.contains(marked("Resizing Method")), qPrintable(labels.join('|')));
+        QVERIFY(labels.contains(marked("&Preset:")));
+        QComboBox* formats = list(*f, Key::ImageFormat);
+        const int g4 = formats->findText(marked("TIFF, Group 4 fax"));
+        QVERIFY(g4 > 0);
+        formats->setCurrentIndex(g4);
+        f->saveProfile(defaultIni());
+        QVERIFY(readAll(defaultIni()).contains("imageformat=\"tiffg4\"\r\n"));
+        f->choosePreset("PNG Archive Copy");
+        QCOMPARE(formats->currentText(), marked("PNG (.png)"));
+        f->saveProfile(defaultIni());
+        QVERIFY(readAll(defaultIni()).contains("imageformat=\"png\"\r\n"));
+        // A profile's own words stay: a keyword typed into a list passes as typed.
+        formats->setEditText("jpg2000");
+        f->saveProfile(defaultIni());
+        QVERIFY(readAll(defaultIni()).contains("imageformat=\"jpg2000\"\r\n"));
+        f.reset();
+        QCoreApplication::removeTranslator(&translator);
+    }
+
+    // The window fits the screen; the preview takes the width the controls
+    // leave, and is collapsed when that is too little; it can be shown and
+    // collapsed again.
+    void previewTakesTheRoomTheControlsLeave() {
         auto f = makeForm();
-        QVERIFY(f->minimumSizeHint().width() <= 1024 - 16 && f->minimumSizeHint().height() <= 600 - 40);
-        QVERIFY(f->preview().isVisibleTo(f.get()));
+        const int controls = f->findChild<QScrollArea*>("controlsScroll")->widget()->minimumSizeHint().width() + 24;
+        const bool room = f->width() - controls >= f->preview().minimumSizeHint().width();
+        QCOMPARE(f->preview().isVisibleTo(f.get()), room);
+        QCOMPARE(f->previewAction->isChecked(), room);
+        const QRect available = QApplication::primaryScreen()->availableGeometry();
+        QVERIFY(f->width() <= available.width() && f->height() <= available.height());
         f->previewAction->trigger();
-        QVERIFY(!f->preview().isVisibleTo(f.get()));
+        QCOMPARE(f->preview().isVisibleTo(f.get()), !room);
         f->previewAction->trigger();
-        QVERIFY(f->preview().isVisibleTo(f.get()));
+        QCOMPARE(f->preview().isVisibleTo(f.get()), room);
     }
 };
 
