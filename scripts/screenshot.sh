@@ -4,6 +4,8 @@
 #   pixmarsh-window.png, pixmarsh-about.png  the window and its About box
 #   pixmarsh-1024x600.png  the whole screen of a 1024 x 600 display with a
 #                          window manager: the window fits, title bar included
+#   pixmarsh-preview.png   the window with its preview, 1280 x 1024
+#   pixmarsh-preview-1024x600.png  the same on a 1024 x 600 screen with a window manager
 #   pixmarsh-run.png       the window while Test Now works (progress shown)
 #   pixmarsh-failed.png    the window after a timer run that failed
 #   pixmarsh-2x.png        the window on a display scaled 2x
@@ -54,6 +56,21 @@ import -window root "$out/pixmarsh-1024x600.png"
 kill \$app \$wm
 EOF
 (cd "$work" && timeout 60 xvfb-run -a -s "-screen 0 1024x600x24" bash "$work/fit.sh")
+
+# The preview beside the controls, on a large screen and on a 1024 x 600 one
+# as a window manager frames the window.
+mkdir -p "$work/photos"
+convert -size 1600x1200 plasma:fractal -quality 92 "$work/photos/meadow.jpg"
+preview_settings() {
+  settings "directory=\"$work/photos/\"" "resizemethod=\"downsizebypixel\"" "width=\"800\"" "height=\"800\"" \
+    "keepdimensionratio=true" "resamplemethod=\"Lanczos3\"" "imageformat=\"jpg\"" "quality=\"60\"" \
+    "savein=\"[Source Directory]/web/\""
+}
+preview_settings
+shot 1280x1024 preview
+preview_settings
+sed -e 's/pixmarsh-1024x600.png/pixmarsh-preview-1024x600.png/' "$work/fit.sh" > "$work/fit-preview.sh"
+(cd "$work" && timeout 60 xvfb-run -a -s "-screen 0 1024x600x24" bash "$work/fit-preview.sh")
 
 # A run at work: large pictures enlarged with the sharpest filter.
 mkdir -p "$work/in"

@@ -68,6 +68,7 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
     fileLabel = new QLabel(this);
     fileLabel->setObjectName("previewFile");
     fileLabel->setMinimumWidth(40);
+    fileLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(fileLabel, 1);
     chooseButton = new QPushButton(tr("Choose\u2026"), this);
     chooseButton->setObjectName("previewChooseButton");
@@ -154,13 +155,13 @@ void PreviewPane::deliver(const Result& r) {
     }
     facts_ = r.facts;
     const QFileInfo file(facts_.file);
-    fileLabel->setText(file.fileName());
+    fileLabel->setText(fileLabel->fontMetrics().elidedText(file.fileName(), Qt::ElideMiddle, fileLabel->width()));
     fileLabel->setToolTip(facts_.file);
     view->setImages(r.original, r.converted);
     if (!facts_.message.isEmpty()) {
         sizes->setText(facts_.message);
     } else {
-        QString text = tr("Original: %1 px, %2\nConverted: %3 px, %4 (%5)")
+        QString text = tr("Original: %1 px, %2\nConverted: %3 px, %4\nChange in size: %5")
                            .arg(dimensions(facts_.inputSize), readableSize(facts_.inputBytes),
                                 dimensions(facts_.outputSize), readableSize(facts_.outputBytes),
                                 change(facts_.inputBytes, facts_.outputBytes));

@@ -49,6 +49,7 @@ public:
     void setPicked(const QString& path);
     const QString& picked() const { return picked_; }
     const PreviewFacts& facts() const { return facts_; }
+    QSize sizeHint() const override { return {420, 400}; }
 
     QLabel* fileLabel = nullptr;
     QPushButton* chooseButton = nullptr;

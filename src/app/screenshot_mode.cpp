@@ -7,6 +7,7 @@
 
 #include "app/about_dialog.h"
 #include "app/config_window.h"
+#include "app/preview_pane.h"
 #include "app/scheduler.h"
 
 namespace pix {
@@ -57,6 +58,16 @@ void takeScreenshots(ConfigWindow& form, const QString& dir, const QString& mode
     if (mode == "inplace" || mode == "result") {
         grabNextBox(f, dir, mode == "inplace" ? "pixmarsh-inplace.png" : "pixmarsh-result.png");
         QTimer::singleShot(800, f, [f] { f->testNow(); });
+        return;
+    }
+    if (mode == "preview") {
+        // Once the preview of the folder's first picture is shown.
+        QObject::connect(&form.preview(), &PreviewPane::previewShown, f, [f, dir] {
+            QTimer::singleShot(300, f, [f, dir] {
+                save(f, dir, "pixmarsh-preview.png");
+                QApplication::exit(0);
+            });
+        });
         return;
     }
     if (mode == "failed") {

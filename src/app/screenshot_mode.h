@@ -5,7 +5,7 @@
 // the window while Test Now works, its progress shown (the run is then
 // stopped); "failed": the window after a timer run that failed; "inplace":
 // the question Test Now asks before it would replace originals; "result":
-// Test Now's result box.
+// Test Now's result box; "preview": the window once its preview is shown.
 #include <QString>
 
 namespace pix {
