@@ -21,6 +21,7 @@ class QCheckBox;
 class QComboBox;
 class QDragEnterEvent;
 class QMenu;
+class QShowEvent;
 class QSplitter;
 class QDropEvent;
 class QLabel;
@@ -130,7 +131,7 @@ public:
     // control changes, while it is shown.
     PreviewPane& preview() const { return *previewPane_; }
     QAction* previewAction = nullptr;  // shows or collapses the pane
-    void refreshPreview();   // at once
+    void refreshPreview();   // at once; nothing while the window or the pane is hidden
     void choosePreviewFile();
 
     // The controls, built from the control table; the Test Now button beside
@@ -153,6 +154,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;  // the preview catches up
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

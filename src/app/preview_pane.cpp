@@ -155,7 +155,7 @@ void PreviewPane::deliver(const Result& r) {
     }
     facts_ = r.facts;
     const QFileInfo file(facts_.file);
-    fileLabel->setText(fileLabel->fontMetrics().elidedText(file.fileName(), Qt::ElideMiddle, fileLabel->width()));
+    fileLabel->setText(file.fileName());  // clipped where the pane is narrow; the tooltip has the path
     fileLabel->setToolTip(facts_.file);
     view->setImages(r.original, r.converted);
     if (!facts_.message.isEmpty()) {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSplitter>
 
 #include "app/config_window.h"
@@ -72,7 +73,7 @@ void ConfigWindow::placePreview() {
 
 void ConfigWindow::refreshPreview() {
     previewDelay_.stop();
-    if (!previewPane_->isVisibleTo(this)) return;
+    if (!isVisible() || !previewPane_->isVisibleTo(this)) return;
     const FormModel shown = shownModel();
     PreviewRequest request;
     request.lines = profileLines(shown);
@@ -82,6 +83,11 @@ void ConfigWindow::refreshPreview() {
     request.mask = mask.empty() ? QString("*.*") : QString::fromStdString(mask);
     request.recursive = shown.checked(Key::Recursive);
     previewPane_->request(request);
+}
+
+void ConfigWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    previewDelay_.start();
 }
 
 void ConfigWindow::choosePreviewFile() {

@@ -113,10 +113,11 @@ class PreviewPresetsTest : public QObject {
         dialogs_ = d.get();
         return std::make_unique<ConfigWindow>(env, std::move(d));
     }
-    // A window whose preview is shown, whatever the test screen's width.
+    // A window on screen with its preview shown, whatever the test screen's width.
     std::unique_ptr<ConfigWindow> makeFormWithPreview() {
         auto f = makeForm();
         f->previewAction->setChecked(true);
+        f->show();
         return f;
     }
 
@@ -191,12 +192,18 @@ private slots:
         f->preview().chooseButton->click();
         QVERIFY(waitForPreview(shown, shown.size()));
         QCOMPARE(f->preview().facts().file, folder() + "in/b.jpg");
+        // Collapsed, or with the window put away, nothing is converted.
         f->previewAction->trigger();
         QVERIFY(f->preview().isHidden());
-        const qsizetype collapsed = shown.size();
+        const QString shownText = f->preview().sizes->text();
         f->refreshPreview();
-        QCoreApplication::processEvents();
-        QCOMPARE(shown.size(), collapsed);
+        QCOMPARE(f->preview().sizes->text(), shownText);  // a request says "Converting…" at once
+        f->previewAction->trigger();
+        f->hide();
+        f->refreshPreview();
+        QCOMPARE(f->preview().sizes->text(), shownText);
+        f->show();  // catches up
+        QVERIFY(waitForPreview(shown, shown.size()));
         QCOMPARE(QDir(folder() + "in").entryList(QDir::Files), QStringList({"a.png", "b.jpg"}));  // wrote nothing
     }
 
