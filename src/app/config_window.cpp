@@ -96,8 +96,10 @@ FormEnvironment desktopEnvironment() {
     const QString helpBeside = env.exeFolder + "pixmarsh.html";
     env.helpPath = QFile::exists(helpBeside) ? helpBeside : QDir::cleanPath(env.exeFolder + PIXMARSH_INSTALLED_HELP);
     env.presetFolder = settings + "presets/";
-    // Shipped presets lie beside the program in a build folder, beside the help page when installed.
-    const QString presetsBeside = env.exeFolder + "presets";
+    // Shipped presets lie beside the program in a build folder (apart from
+    // presets/, the user's there when a default.ini makes it portable), beside
+    // the help page when installed.
+    const QString presetsBeside = env.exeFolder + "shipped-presets";
     env.shippedPresetFolder = QFileInfo(presetsBeside).isDir()
                                   ? presetsBeside
                                   : QFileInfo(QDir::cleanPath(env.exeFolder + PIXMARSH_INSTALLED_HELP)).path() + "/presets";
@@ -302,6 +304,8 @@ void ConfigWindow::loadProfile(const QString& path) {
     pix::loadProfile(model_, ss(path));  // throws before any control changes
     form_->fromModel(model_);
     markSaved();
+    presetBox->setCurrentIndex(-1);  // the form shows that profile now, not a preset
+    listPresets();
 }
 
 FormModel ConfigWindow::shownModel() const {

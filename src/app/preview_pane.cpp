@@ -117,35 +117,42 @@ quint64 PreviewPane::request(const PreviewRequest& request) {
         Result r;
         r.generation = generation;
         auto stale = [this, generation] { return generation_.load() != generation; };
-        if (!stale()) {
-            QString file = picked;
-            if (file.isEmpty()) {
-                const std::vector<std::string> found =
-                    filterImagePaths(scanFolder(ss(request.folder), ss(request.mask), request.recursive));
-                if (!found.empty()) file = qs(found.front());
-            }
-            r.facts.file = file;
-            if (file.isEmpty()) {
-                r.facts.message = tr("No picture in the folder to preview.");
-            } else {
-                EngineProfile profile;
-                profile.setLines(request.lines);
-                const PreviewOutcome out = previewFile(profile, ss(file), stale);
-                r.dropped = out.cancelled;
-                r.facts.output = qs(out.output);
-                r.facts.road = qs(out.road);
-                r.facts.message = out.converted ? QString() : QString::fromUtf8(out.message.c_str());
-                r.facts.inputSize = QSize(out.original.width, out.original.height);
-                r.facts.outputSize = QSize(out.result.width, out.result.height);
-                r.facts.inputBytes = out.inputBytes;
-                r.facts.outputBytes = qint64(out.bytes.size());
-                r.original = toQImage(out.original);
-                r.converted = toQImage(out.result);
-            }
+        try {
+            if (!stale()) convertFor(r, request, picked, stale);
+        } catch (const std::exception& e) {  // no exception may leave the thread
+            r.facts.message = QString::fromUtf8(e.what());
         }
         QMetaObject::invokeMethod(this, [this, r] { deliver(r); }, Qt::QueuedConnection);
     });
     return generation;
+}
+
+void PreviewPane::convertFor(Result& r, const PreviewRequest& request, const QString& picked,
+                             const std::function<bool()>& stale) {
+    QString file = picked;
+    if (file.isEmpty()) {
+        const std::vector<std::string> found =
+            filterImagePaths(scanFolder(ss(request.folder), ss(request.mask), request.recursive));
+        if (!found.empty()) file = qs(found.front());
+    }
+    r.facts.file = file;
+    if (file.isEmpty()) {
+        r.facts.message = tr("No picture in the folder to preview.");
+        return;
+    }
+    EngineProfile profile;
+    profile.setLines(request.lines);
+    const PreviewOutcome out = previewFile(profile, ss(file), stale);
+    r.dropped = out.cancelled;
+    r.facts.output = qs(out.output);
+    r.facts.road = qs(out.road);
+    r.facts.message = out.converted ? QString() : QString::fromUtf8(out.message.c_str());
+    r.facts.inputSize = QSize(out.original.width, out.original.height);
+    r.facts.outputSize = QSize(out.result.width, out.result.height);
+    r.facts.inputBytes = out.inputBytes;
+    r.facts.outputBytes = qint64(out.bytes.size());
+    r.original = toQImage(out.original);
+    r.converted = toQImage(out.result);
 }
 
 void PreviewPane::deliver(const Result& r) {

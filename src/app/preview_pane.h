@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ protected:
 
 private:
     struct Result;
+    // On the pane's thread: finds the picture and converts it.
+    static void convertFor(Result& r, const PreviewRequest& request, const QString& picked,
+                           const std::function<bool()>& stale);
     void deliver(const Result& result);
 
     QThreadPool thread_;

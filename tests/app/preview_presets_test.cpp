@@ -360,6 +360,11 @@ private slots:
         QVERIFY(text.contains(("directory=\"" + folder() + "in/\"").toUtf8()));
         QCOMPARE(f->scheduler().settings().profilePath, defaultIni());
         QVERIFY(dialogs_->errors.isEmpty());
+        // Loading a profile shows it, no preset.
+        QCOMPARE(f->chosenPreset(), QString("Web JPEG"));
+        f->loadProfile(defaultIni());
+        QCOMPARE(f->chosenPreset(), QString());
+        QVERIFY(!f->makeDefaultAction->isEnabled());
     }
 
     // Translated, the window shows its texts in the other language, while the
