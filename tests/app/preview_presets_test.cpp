@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -231,8 +232,11 @@ private slots:
             edit(*f, Key::Quality)->setText(c.quality);
             pick(*f, Key::ColorDepth, c.depth);
             pick(*f, Key::ResizeMethod, c.resize);
+            QElapsedTimer clock;
+            clock.start();
             f->refreshPreview();
             QVERIFY(waitForPreview(shown, shown.size()));
+            qInfo("preview of an 800 x 600 JPEG as %s: %lld ms", c.format, clock.elapsed());
             const PreviewFacts facts = f->preview().facts();
             QVERIFY2(facts.message.isEmpty(), qPrintable(facts.message));
             QCOMPARE(facts.output, folder() + "out/" + c.output);
