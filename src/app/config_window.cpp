@@ -53,7 +53,8 @@ namespace {
 
 std::string ss(const QString& s) { return s.toStdString(); }
 
-const char* const kProductInfo = QT_TRANSLATE_NOOP("pix::ConfigWindow", "Pixmarsh %1 - the unattended bulk image converter");
+const char* const kProductInfo =
+    QT_TRANSLATE_NOOP("pix::ConfigWindow", "Pixmarsh %1 - the unattended bulk image converter");
 
 // The folder that dropped items name: a dropped folder itself, else the
 // folder of the first dropped file; empty when nothing local was dropped.
@@ -100,9 +101,8 @@ FormEnvironment desktopEnvironment() {
     // presets/, the user's there when a default.ini makes it portable), beside
     // the help page when installed.
     const QString presetsBeside = env.exeFolder + "shipped-presets";
-    env.shippedPresetFolder = QFileInfo(presetsBeside).isDir()
-                                  ? presetsBeside
-                                  : QFileInfo(QDir::cleanPath(env.exeFolder + PIXMARSH_INSTALLED_HELP)).path() + "/presets";
+    const QString installed = QFileInfo(QDir::cleanPath(env.exeFolder + PIXMARSH_INSTALLED_HELP)).path() + "/presets";
+    env.shippedPresetFolder = QFileInfo(presetsBeside).isDir() ? presetsBeside : installed;
     env.runLogPath = QString::fromStdString(runLogPath());
     env.stateFolder = QString::fromStdString(userStateFolder());
     env.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
@@ -387,7 +387,9 @@ void ConfigWindow::runEnded(const RunReport& report) {
     if (report.kind != RunKind::TestNow) return;
 
     // The head: done, failed files (listed below), or why the run failed as a whole.
-    const QString head = report.ok() ? tr("Test Completed") : !report.failures.isEmpty() ? tr("Test Failed") : report.failureText();
+    const QString head = report.ok()                  ? tr("Test Completed")
+                         : !report.failures.isEmpty() ? tr("Test Failed")
+                                                      : report.failureText();
     QString text = head + "\n\n" + report.resultText();
     if (timer()->isEnabled()) {
         const QDateTime next = QDateTime::currentDateTime().addMSecs(timer()->remaining());

@@ -69,8 +69,11 @@ QString RunReport::resultText() const {
                                  .arg(finished)
                                  .arg(files)
                                  .arg(countsText())
-                           : QCoreApplication::translate("pix::RunReport", "%1 files: %2.").arg(files).arg(countsText());
-    if (!sizesText().isEmpty()) text += "\n" + QCoreApplication::translate("pix::RunReport", "Sizes: %1").arg(sizesText());
+                           : QCoreApplication::translate("pix::RunReport", "%1 files: %2.")
+                                 .arg(files)
+                                 .arg(countsText());
+    if (!sizesText().isEmpty())
+        text += "\n" + QCoreApplication::translate("pix::RunReport", "Sizes: %1").arg(sizesText());
     if (!failures.isEmpty()) {
         text += "\n\n" + QCoreApplication::translate("pix::RunReport", "Failed:");
         for (const FailedFile& f : failures) {

@@ -32,19 +32,23 @@ void ConfigWindow::buildMenus() {
         return a;
     };
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    loadProfileAction = action(file, "loadProfileAction", QT_TR_NOOP("&Load Profile"), &ConfigWindow::loadProfileFromDialog,
+    loadProfileAction = action(file, "loadProfileAction", QT_TR_NOOP("&Load Profile"),
+                               &ConfigWindow::loadProfileFromDialog,
                                QKeySequence(Qt::CTRL | Qt::Key_O));
-    saveProfileAction = action(file, "saveProfileAction", QT_TR_NOOP("&Save Profile"), &ConfigWindow::saveProfileFromDialog,
+    saveProfileAction = action(file, "saveProfileAction", QT_TR_NOOP("&Save Profile"),
+                               &ConfigWindow::saveProfileFromDialog,
                                QKeySequence(Qt::CTRL | Qt::Key_S));
     file->addSeparator();
-    testNowAction = action(file, "testNowAction", QT_TR_NOOP("&Test Now"), &ConfigWindow::testNow, QKeySequence(Qt::Key_F5));
+    testNowAction =
+        action(file, "testNowAction", QT_TR_NOOP("&Test Now"), &ConfigWindow::testNow, QKeySequence(Qt::Key_F5));
     file->addAction(scheduler_->timerAction);  // the tray's, checked while the timer is on
     stopRunAction = file->addAction(tr("Stop &Run"));
     stopRunAction->setObjectName("stopRunAction");
     stopRunAction->setEnabled(false);
     connect(stopRunAction, &QAction::triggered, this, [this] { scheduler_->stopRun(); });
     file->addSeparator()->setObjectName("N3");
-    exitAction = action(file, "exitAction", QT_TR_NOOP("E&xit"), &ConfigWindow::exitFromMenu, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    exitAction = action(file, "exitAction", QT_TR_NOOP("E&xit"), &ConfigWindow::exitFromMenu,
+                        QKeySequence(Qt::CTRL | Qt::Key_Q));
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     helpContentAction = action(help, "helpContentAction", QT_TR_NOOP("&Content"), &ConfigWindow::showHelp, QKeySequence(Qt::Key_F1));
     runLogAction = action(help, "runLogAction", QT_TR_NOOP("Run &Log"), &ConfigWindow::showRunLog);

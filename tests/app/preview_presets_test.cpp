@@ -9,7 +9,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -193,6 +197,16 @@ private slots:
         f->preview().chooseButton->click();
         QVERIFY(waitForPreview(shown, shown.size()));
         QCOMPARE(f->preview().facts().file, folder() + "in/b.jpg");
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(folder() + "in/a.png")});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&f->preview(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&f->preview(), &drop);
+        QVERIFY(waitForPreview(shown, shown.size()));
+        QCOMPARE(f->preview().facts().file, folder() + "in/a.png");
+        QCOMPARE(edit(*f, Key::Directory)->text(), folder() + "in/");  // the job's folder stays
         // Collapsed, or with the window put away, nothing is converted.
         f->previewAction->trigger();
         QVERIFY(f->preview().isHidden());
