@@ -1,7 +1,9 @@
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "engine/steps.h"
+#include "imageops/band_scaler.h"
 #include "imageops/resample_filters.h"
 #include "imageops/resize_geometry.h"
 #include "imageops/scaler.h"
@@ -31,39 +33,41 @@ bool readsZero(const EngineProfile& p, Key key) { return p.valueOf(key, "0") == 
 
 }  // namespace
 
-void resizeStep(const EngineProfile& p, Image& img) {
+ResizePlan resizePlan(const EngineProfile& p, int32_t W, int32_t H) {
     const std::string method = lowerAscii(p.valueOf(Key::ResizeMethod, ""));
     const std::string keep = p.valueOf(Key::KeepDimensionRatio, "");
     const bool keepTrue = keep == "true";
-    auto filter = [&p] { return filterCode(p.valueOf(Key::ResampleMethod, "none")); };
-    const int32_t W = img.width, H = img.height;
+    ResizePlan plan;
+    plan.filter = filterCode(p.valueOf(Key::ResampleMethod, "none"));
+    auto to = [&plan](int32_t w, int32_t h, bool blank = false) {
+        plan.resizes = true;
+        plan.width = w;
+        plan.height = h;
+        plan.blankOnFailure = blank;
+        return plan;
+    };
     TargetSize t;
 
-    if (fixedFactorSize(method, W, H, t)) {
-        resample(img, t.width, t.height, filter());
-        return;
-    }
+    if (fixedFactorSize(method, W, H, t)) return to(t.width, t.height);
     if (keep == "false") {  // exact size, whatever the method's name
         const int32_t w = p.number(Key::Width, std::to_string(W));
         const int32_t h = p.number(Key::Height, std::to_string(H));
-        resample(img, w, h, filter());
-        return;
+        return to(w, h);
     }
     if (method == "downsizebypixel" || method == "upsizebypixel") {
         const int32_t w = p.number(Key::Width, "0");
         const int32_t h = p.number(Key::Height, "0");
         const TargetSize box = portraitBox(W, H, w, h, keepTrue);
         t = method[0] == 'd' ? shrinkToFit(W, H, box.width, box.height) : growToCover(W, H, box.width, box.height);
-        resampleOrBlank(img, t, filter());
-        return;
+        return to(t.width, t.height, true);
     }
     if (method == "resizebypixel") {
         if (readsZero(p, Key::MinHeight) && readsZero(p, Key::MinWidth) && readsZero(p, Key::MaxHeight) &&
             readsZero(p, Key::MaxWidth) && keepTrue) {
             const int32_t w = p.number(Key::Width, "0");
             const int32_t h = p.number(Key::Height, "0");
-            resampleOrBlank(img, shrinkToFit(W, H, w, h), filter());
-            return;
+            t = shrinkToFit(W, H, w, h);
+            return to(t.width, t.height, true);
         }
         if (p.number(Key::MinHeight, "0") > 0 || p.number(Key::MinWidth, "0") > 0 || p.number(Key::MaxHeight, "0") > 0 ||
             p.number(Key::MaxWidth, "0") > 0) {
@@ -73,18 +77,37 @@ void resizeStep(const EngineProfile& p, Image& img) {
             b.maxHeight = p.number(Key::MaxHeight, "12000");
             b.maxWidth = p.number(Key::MaxWidth, "12000");
             t = boundsSize(W, H, b, keepTrue);
-            resample(img, t.width, t.height, filter());
+            return to(t.width, t.height);
         }
-        return;
+        return plan;
     }
     if (method == "downsizebypercent") {
-        if (percentDownSize(W, H, p.number(Key::Percentage, "0"), t)) resample(img, t.width, t.height, filter());
-        return;
+        if (percentDownSize(W, H, p.number(Key::Percentage, "0"), t)) return to(t.width, t.height);
+        return plan;
     }
     if (method == "upsizebypercent") {
         t = percentUpSize(W, H, p.number(Key::Percentage, "0"));
-        resample(img, t.width, t.height, filter());
+        return to(t.width, t.height);
     }
+    return plan;
+}
+
+std::unique_ptr<RowConsumer> bandedResize(const EngineProfile& p, int32_t W, int32_t H, Layout layout, bool alpha) {
+    const ResizePlan plan = resizePlan(p, W, H);
+    TargetSize t;
+    if (!plan.resizes || !resolveSizeRequest(W, H, plan.width, plan.height, t)) return nullptr;
+    try {
+        return std::make_unique<BandScaler>(W, H, layout, alpha, t, plan.filter);
+    } catch (const std::exception&) {
+        return nullptr;  // the whole-raster road fails (or blanks) as it always has
+    }
+}
+
+void resizeStep(const EngineProfile& p, Image& img) {
+    const ResizePlan plan = resizePlan(p, img.width, img.height);
+    if (!plan.resizes) return;
+    if (plan.blankOnFailure) resampleOrBlank(img, TargetSize{plan.width, plan.height}, plan.filter);
+    else resample(img, plan.width, plan.height, plan.filter);
 }
 
 }  // namespace pix

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imageops/resample_filters.h"
+#include "imageops/scaler_passes.h"
 #include "imageops/scaler_rows.h"
 
 namespace pix {
@@ -12,114 +13,6 @@ namespace pix {
 namespace {
 
 int32_t saturate32(int64_t v) { return int32_t(std::clamp<int64_t>(v, -INT32_MAX, INT32_MAX)); }
-
-// A plane of pixels as the passes read it: `channels` bytes per pixel, or
-// one bit per pixel (a set bit reads 255).
-struct PlaneView {
-    const uint8_t* data;
-    size_t stride;
-    int32_t width, height;
-    int channels;  // 1 or 3
-    bool bits;
-};
-
-// Pixels [0, count) of a 24-bit row into three 16-bit planes.
-void spreadBgr(const uint8_t* px, int32_t count, int16_t* b, int16_t* g, int16_t* r) {
-    int32_t x = spreadBgrVector(px, count, b, g, r);
-    for (; x < count; ++x) {
-        b[x] = px[3 * size_t(x)];
-        g[x] = px[3 * size_t(x) + 1];
-        r[x] = px[3 * size_t(x) + 2];
-    }
-}
-
-// The horizontal pass, one source row at a time, into a work row of
-// tab.dstSize bytes per channel. The row is first spread into 16-bit planes,
-// one per channel, covering every (unmirrored) position the lists read, so
-// that each list is a contiguous dot product. A work row keeps its channels
-// as planes one after the other: the values are those of the filter's work
-// raster, only their order in memory differs.
-class RowResampler {
-public:
-    RowResampler(const PlaneView& src, const ContributionTable& tab) : src_(src), tab_(tab) {
-        if (tab.taps == 0) return;
-        span_ = tab.hi - tab.lo;
-        column_.resize(size_t(span_));
-        for (int32_t p = 0; p < span_; ++p) column_[size_t(p)] = mirrorIndex(int64_t(tab.lo) + p, src.width);
-        // The positions that map onto themselves, filled by a straight copy.
-        inner0_ = std::max(0, -tab.lo);
-        inner1_ = std::max(inner0_, std::min(span_, src.width - tab.lo));
-        planes_.resize(size_t(span_) * size_t(src.channels));
-        if (src.bits) gray_.resize(size_t(src.width));
-        reciprocal_.resize(size_t(tab.dstSize));
-        for (int32_t i = 0; i < tab.dstSize; ++i)
-            reciprocal_[size_t(i)] = 1.0f / float(tab.weightSum[size_t(i)]);
-    }
-
-    void run(int32_t y, uint8_t* out) {
-        const int ch = src_.channels;
-        const ContributionTable& tab = tab_;
-        const int32_t dw = tab.dstSize;
-        if (tab.taps == 0) {  // every list empty: sums and weight sums are 0
-            std::fill(out, out + size_t(dw) * size_t(ch), uint8_t(0));
-            return;
-        }
-        const uint8_t* row = src_.data + size_t(y) * src_.stride;
-        if (src_.bits) {
-            for (int32_t x = 0; x < src_.width; ++x)
-                gray_[size_t(x)] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
-            row = gray_.data();
-        }
-        for (int c = 0; c < ch; ++c) {
-            int16_t* pl = planes_.data() + size_t(c) * size_t(span_);
-            for (int32_t p = 0; p < inner0_; ++p) pl[p] = row[size_t(column_[size_t(p)]) * size_t(ch) + size_t(c)];
-            for (int32_t p = inner1_; p < span_; ++p) pl[p] = row[size_t(column_[size_t(p)]) * size_t(ch) + size_t(c)];
-        }
-        if (ch == 1) {
-            for (int32_t p = inner0_; p < inner1_; ++p) planes_[size_t(p)] = row[p + tab.lo];
-        } else {
-            int16_t* pb = planes_.data();
-            spreadBgr(row + 3 * size_t(inner0_ + tab.lo), inner1_ - inner0_, pb + inner0_, pb + span_ + inner0_,
-                      pb + 2 * size_t(span_) + inner0_);
-        }
-
-        const int32_t taps = tab.taps;
-        for (int c = 0; c < ch; ++c) {
-            const int16_t* pl = planes_.data() + size_t(c) * size_t(span_);
-            uint8_t* o = out + size_t(c) * size_t(dw);
-            // Outputs [i, dw) of this channel in the plain loop.
-            int32_t i = channelRowVector(pl, tab, reciprocal_.data(), o);
-            for (; i < dw; ++i) {
-                const int16_t* w = tab.weights.data() + size_t(i) * size_t(taps);
-                const int16_t* a = pl + (tab.first[size_t(i)] - tab.lo);
-                int32_t sum = 0;
-                for (int32_t t = 0; t < taps; ++t) sum += int32_t(w[t]) * a[t];
-                o[i] = divideClamp(sum, tab.weightSum[size_t(i)]);
-            }
-        }
-    }
-
-private:
-    const PlaneView& src_;
-    const ContributionTable& tab_;
-    int32_t span_ = 0, inner0_ = 0, inner1_ = 0;
-    std::vector<int32_t> column_;
-    std::vector<int16_t> planes_;
-    std::vector<uint8_t> gray_;
-    std::vector<float> reciprocal_;
-};
-
-// acc[x] += wa * a[x] + wb * b[x] over one row of n bytes.
-void accumulatePair(int32_t* acc, const uint8_t* a, const uint8_t* b, int32_t wa, int32_t wb, size_t n) {
-    size_t x = accumulatePairVector(acc, a, b, wa, wb, n);
-    for (; x < n; ++x) acc[x] += wa * a[x] + wb * b[x];
-}
-
-// out[x] = divideClamp(acc[x], d) over n values.
-void divideRow(const int32_t* acc, int32_t d, uint8_t* out, size_t n) {
-    size_t x = divideRowVector(acc, d, out, n);
-    for (; x < n; ++x) out[x] = divideClamp(acc[x], d);
-}
 
 // Filtered scaling of one plane into dst (dw x dh; 3 bytes a pixel for a
 // colour source or with expandGray, else 1). The horizontal pass runs row by
@@ -158,8 +51,7 @@ void filteredScale(const PlaneView& src, int32_t dw, int32_t dh, int code, uint8
         return row;
     };
 
-    std::vector<int32_t> acc(n);
-    std::vector<uint8_t> planar(n);
+    RowCombiner vertical(dw, src.channels, expandGray);
     std::vector<const uint8_t*> rows;
     std::vector<int32_t> weights;
     for (int32_t y = 0; y < dh; ++y) {
@@ -173,53 +65,86 @@ void filteredScale(const PlaneView& src, int32_t dw, int32_t dh, int code, uint8
             rows.push_back(workRow(mirrorIndex(int64_t(ty.first[size_t(y)]) + t, src.height)));
             weights.push_back(w);
         }
-        std::fill(acc.begin(), acc.end(), 0);
-        size_t k = 0;
-        for (; k + 1 < rows.size(); k += 2) accumulatePair(acc.data(), rows[k], rows[k + 1], weights[k], weights[k + 1], n);
-        if (k < rows.size()) accumulatePair(acc.data(), rows[k], rows[k], weights[k], 0, n);
-
-        uint8_t* out = dst + size_t(y) * dstStride;
-        if (src.channels == 1 && !expandGray) {
-            divideRow(acc.data(), ty.weightSum[size_t(y)], out, n);
-            continue;
-        }
-        divideRow(acc.data(), ty.weightSum[size_t(y)], planar.data(), n);
-        if (expandGray) {
-            for (size_t x = 0; x < n; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = planar[x];
-        } else {
-            const uint8_t* pb = planar.data();
-            const uint8_t* pg = pb + dw;
-            const uint8_t* pr = pg + dw;
-            for (int32_t x = 0; x < dw; ++x) {
-                out[3 * size_t(x)] = pb[x];
-                out[3 * size_t(x) + 1] = pg[x];
-                out[3 * size_t(x) + 2] = pr[x];
-            }
-        }
+        vertical.run(rows, weights, ty.weightSum[size_t(y)], dst + size_t(y) * dstStride);
     }
 }
 
 void nearestScale(const PlaneView& src, int32_t dw, int32_t dh, uint8_t* dst, size_t dstStride) {
     const std::vector<int32_t> cols = nearestMap(src.width, dw);
     const std::vector<int32_t> rows = nearestMap(src.height, dh);
-    for (int32_t y = 0; y < dh; ++y) {
-        const uint8_t* in = src.data + size_t(rows[size_t(y)]) * src.stride;
-        uint8_t* out = dst + size_t(y) * dstStride;
-        if (src.bits) {
-            std::fill(out, out + dstStride, uint8_t(0));
-            for (int32_t x = 0; x < dw; ++x) {
-                const int32_t c = cols[size_t(x)];
-                if ((in[c >> 3] >> (7 - (c & 7))) & 1) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
-            }
-        } else if (src.channels == 3) {
-            for (int32_t x = 0; x < dw; ++x) std::memcpy(out + 3 * size_t(x), in + 3 * size_t(cols[size_t(x)]), 3);
-        } else {
-            for (int32_t x = 0; x < dw; ++x) out[x] = in[cols[size_t(x)]];
-        }
-    }
+    for (int32_t y = 0; y < dh; ++y)
+        nearestRow(src, src.data + size_t(rows[size_t(y)]) * src.stride, cols, dst + size_t(y) * dstStride, dstStride);
 }
 
 }  // namespace
+
+// Pixels [0, count) of a 24-bit row into three 16-bit planes.
+void spreadBgr(const uint8_t* px, int32_t count, int16_t* b, int16_t* g, int16_t* r) {
+    int32_t x = spreadBgrVector(px, count, b, g, r);
+    for (; x < count; ++x) {
+        b[x] = px[3 * size_t(x)];
+        g[x] = px[3 * size_t(x) + 1];
+        r[x] = px[3 * size_t(x) + 2];
+    }
+}
+
+// acc[x] += wa * a[x] + wb * b[x] over one row of n bytes.
+void accumulatePair(int32_t* acc, const uint8_t* a, const uint8_t* b, int32_t wa, int32_t wb, size_t n) {
+    size_t x = accumulatePairVector(acc, a, b, wa, wb, n);
+    for (; x < n; ++x) acc[x] += wa * a[x] + wb * b[x];
+}
+
+// out[x] = divideClamp(acc[x], d) over n values.
+void divideRow(const int32_t* acc, int32_t d, uint8_t* out, size_t n) {
+    size_t x = divideRowVector(acc, d, out, n);
+    for (; x < n; ++x) out[x] = divideClamp(acc[x], d);
+}
+
+// One output row of nearest-pixel scaling from the source row `in`.
+void nearestRow(const PlaneView& src, const uint8_t* in, const std::vector<int32_t>& cols, uint8_t* out, size_t outBytes) {
+    const int32_t dw = int32_t(cols.size());
+    if (src.bits) {
+        std::fill(out, out + outBytes, uint8_t(0));
+        for (int32_t x = 0; x < dw; ++x) {
+            const int32_t c = cols[size_t(x)];
+            if ((in[c >> 3] >> (7 - (c & 7))) & 1) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        }
+    } else if (src.channels == 3) {
+        for (int32_t x = 0; x < dw; ++x) std::memcpy(out + 3 * size_t(x), in + 3 * size_t(cols[size_t(x)]), 3);
+    } else {
+        for (int32_t x = 0; x < dw; ++x) out[x] = in[cols[size_t(x)]];
+    }
+}
+
+RowCombiner::RowCombiner(int32_t dw, int channels, bool expandGray)
+    : dw_(dw), channels_(channels), expandGray_(expandGray), n_(size_t(dw) * size_t(channels)), acc_(n_), planar_(n_) {}
+
+void RowCombiner::run(const std::vector<const uint8_t*>& rows, const std::vector<int32_t>& weights, int32_t weightSum,
+                      uint8_t* out) {
+    const size_t n = n_;
+    std::fill(acc_.begin(), acc_.end(), 0);
+    size_t k = 0;
+    for (; k + 1 < rows.size(); k += 2) accumulatePair(acc_.data(), rows[k], rows[k + 1], weights[k], weights[k + 1], n);
+    if (k < rows.size()) accumulatePair(acc_.data(), rows[k], rows[k], weights[k], 0, n);
+
+    if (channels_ == 1 && !expandGray_) {
+        divideRow(acc_.data(), weightSum, out, n);
+        return;
+    }
+    divideRow(acc_.data(), weightSum, planar_.data(), n);
+    if (expandGray_) {
+        for (size_t x = 0; x < n; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = planar_[x];
+    } else {
+        const uint8_t* pb = planar_.data();
+        const uint8_t* pg = pb + dw_;
+        const uint8_t* pr = pg + dw_;
+        for (int32_t x = 0; x < dw_; ++x) {
+            out[3 * size_t(x)] = pb[x];
+            out[3 * size_t(x) + 1] = pg[x];
+            out[3 * size_t(x) + 2] = pr[x];
+        }
+    }
+}
 
 bool resolveSizeRequest(int32_t W, int32_t H, int32_t width, int32_t height, TargetSize& out) {
     if (width < 0 && height < 0) return false;

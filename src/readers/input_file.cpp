@@ -41,6 +41,14 @@ InputFile::~InputFile() {
     if (fd_ >= 0) ::close(fd_);  // also gives up the lease
 }
 
+void InputFile::release(size_t offset) {
+    if (!mapped_) return;
+    const size_t end = std::min(offset, size_) / page_ * page_;
+    if (end <= released_) return;
+    ::madvise(mapped_ + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
+}
+
 bool InputFile::open(const std::string& path, size_t copyAtMost) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) return false;
@@ -55,6 +63,7 @@ bool InputFile::open(const std::string& path, size_t copyAtMost) {
             if (p != MAP_FAILED) {
                 ::madvise(p, size_, MADV_SEQUENTIAL);
                 mapped_ = static_cast<uint8_t*>(p);
+                page_ = size_t(::sysconf(_SC_PAGESIZE));
                 return true;
             }
         }

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <jerror.h>
+
 #include "image/error.h"
 #include "image/jpeg_errors.h"
+#include "readers/raster_rows.h"
 #include "readers/readers.h"
 
 namespace pix {
@@ -65,6 +68,66 @@ void applyDensity(j_decompress_ptr cinfo, Image& img) {
     }
 }
 
+// The coded data handed to the library a piece at a time, so that the pages
+// behind the decoder can be given back (see RasterRows::consumed). At the end
+// of the data it behaves as the library's memory source does: a warning and
+// an inserted end marker.
+struct ChunkSource {
+    jpeg_source_mgr pub{};
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t served = 0;  // bytes handed to the library so far
+    RasterRows* rows = nullptr;
+    static constexpr size_t kChunk = size_t(1) << 20;
+    static constexpr JOCTET kEoi[2] = {0xFF, JPEG_EOI};
+
+    static void init(j_decompress_ptr) {}
+    static void term(j_decompress_ptr) {}
+    static boolean fill(j_decompress_ptr cinfo) {
+        auto* s = reinterpret_cast<ChunkSource*>(cinfo->src);
+        if (s->served >= s->size) {
+            WARNMS(cinfo, JWRN_JPEG_EOF);
+            s->pub.next_input_byte = kEoi;
+            s->pub.bytes_in_buffer = 2;
+            return TRUE;
+        }
+        // Everything before this piece has been read by the library.
+        if (s->rows) s->rows->consumed(s->served);
+        const size_t n = std::min(kChunk, s->size - s->served);
+        s->pub.next_input_byte = s->data + s->served;
+        s->pub.bytes_in_buffer = n;
+        s->served += n;
+        return TRUE;
+    }
+    static void skip(j_decompress_ptr cinfo, long count) {
+        auto* s = reinterpret_cast<ChunkSource*>(cinfo->src);
+        if (count <= 0) return;
+        size_t left = size_t(count);
+        while (left > s->pub.bytes_in_buffer) {
+            left -= s->pub.bytes_in_buffer;
+            s->pub.bytes_in_buffer = 0;
+            fill(cinfo);
+        }
+        s->pub.next_input_byte += left;
+        s->pub.bytes_in_buffer -= left;
+    }
+    // Bytes not yet read by the library.
+    size_t remaining() const { return size - served + pub.bytes_in_buffer; }
+
+    void install(j_decompress_ptr cinfo, const uint8_t* d, size_t n, RasterRows* r) {
+        if (n == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        data = d;
+        size = n;
+        rows = r;
+        pub.init_source = init;
+        pub.fill_input_buffer = fill;
+        pub.skip_input_data = skip;
+        pub.resync_to_restart = jpeg_resync_to_restart;
+        pub.term_source = term;
+        cinfo->src = &pub;
+    }
+};
+
 // The decompress object with its error manager, freed here once (also when
 // creating it failed halfway). It stays where it was made: the library keeps
 // a pointer to the manager.
@@ -78,6 +141,7 @@ struct DecompressObject {
 };
 
 struct Decoder : DecompressObject {
+    ChunkSource source;
     Decoder() {
         cinfo.err = installJpegErrors(err);
         // Creating can fail too (no memory), through the error manager.
@@ -126,10 +190,11 @@ size_t minimumScanBytes(j_decompress_ptr cinfo) {
 
 // Runs the libjpeg part; returns false with the message in dec.err on error.
 // Kept free of objects with destructors between setjmp and longjmp.
-bool decode(Decoder& dec, const uint8_t* data, size_t size, Image& img, std::vector<uint8_t>& rowbuf) {
+bool decode(Decoder& dec, const uint8_t* data, size_t size, RasterRows& rows, std::vector<uint8_t>& rowbuf) {
     j_decompress_ptr cinfo = &dec.cinfo;
+    Image& img = rows.image();
     if (setjmp(dec.err.jump)) return false;
-    jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+    dec.source.install(cinfo, data, size, &rows);
     jpeg_save_markers(cinfo, JPEG_COM, 0xFFFF);
     for (int i = 0; i < 16; ++i) jpeg_save_markers(cinfo, JPEG_APP0 + i, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
@@ -147,7 +212,7 @@ bool decode(Decoder& dec, const uint8_t* data, size_t size, Image& img, std::vec
     checkImageSize(cinfo->image_width, cinfo->image_height);
     // Coded data too short for this image even at the least bits per block
     // (a header with no data behind it) is refused before allocating.
-    if (cinfo->src->bytes_in_buffer < minimumScanBytes(cinfo)) {
+    if (dec.source.remaining() < minimumScanBytes(cinfo)) {
         dec.err.message = "JPEG: the file is too short for an image of " + std::to_string(cinfo->image_width) +
                           " x " + std::to_string(cinfo->image_height);
         return false;
@@ -163,7 +228,7 @@ bool decode(Decoder& dec, const uint8_t* data, size_t size, Image& img, std::vec
     cinfo->out_color_space = out;
     jpeg_start_decompress(cinfo);
 
-    img.allocate(int32_t(cinfo->output_width), int32_t(cinfo->output_height), Layout::Bgr24);
+    rows.start(int32_t(cinfo->output_width), int32_t(cinfo->output_height), Layout::Bgr24, false);
     const int w = int(cinfo->output_width);
     if (out != JCS_EXT_BGR) rowbuf.resize(size_t(w) * size_t(cinfo->output_components));
     // A single-scan file that breaks off: the rows after the last band that
@@ -172,13 +237,15 @@ bool decode(Decoder& dec, const uint8_t* data, size_t size, Image& img, std::vec
     const JDIMENSION band = JDIMENSION(cinfo->max_v_samp_factor * DCTSIZE);
     while (cinfo->output_scanline < cinfo->output_height) {
         if (dec.err.dataEnded && !endedBeforeRows && cinfo->output_scanline % band == 0) {
-            std::fill(img.row(int32_t(cinfo->output_scanline)), img.pixels.data() + img.pixels.size(), uint8_t(128));
+            rows.fillFrom(int32_t(cinfo->output_scanline), uint8_t(128));
             break;
         }
-        uint8_t* dst = img.row(int32_t(cinfo->output_scanline));
+        const int32_t y = int32_t(cinfo->output_scanline);
+        uint8_t* dst = rows.pixels(y);
         JSAMPROW r = out == JCS_EXT_BGR ? dst : rowbuf.data();
         if (jpeg_read_scanlines(cinfo, &r, 1) != 1) break;
         if (out != JCS_EXT_BGR) toBgr(rowbuf.data(), dst, w, out, cinfo->saw_Adobe_marker);
+        rows.done(y);
     }
     // Rows past the end of the data are filler: the input is damaged.
     img.dataEndedEarly = dec.err.dataEnded || cinfo->output_scanline < cinfo->output_height;
@@ -220,9 +287,15 @@ bool probeJpeg(const uint8_t* data, size_t size, ImageProbe& probe) {
 }
 
 void readJpeg(const uint8_t* data, size_t size, Image& img) {
+    RasterRows rows(img);
+    readJpegRows(data, size, rows);
+}
+
+void readJpegRows(const uint8_t* data, size_t size, RasterRows& rows) {
+    Image& img = rows.image();
     Decoder dec;
     std::vector<uint8_t> rowbuf;
-    if (!decode(dec, data, size, img, rowbuf)) {
+    if (!decode(dec, data, size, rows, rowbuf)) {
         // A file that breaks off after the pixels began keeps what was decoded.
         if (dec.cinfo.output_scanline > 0) {
             img.dataEndedEarly = true;

@@ -12,6 +12,7 @@
 
 #include "image/error.h"
 #include "image/rounding.h"
+#include "readers/raster_rows.h"
 #include "readers/readers.h"
 
 namespace pix {
@@ -22,6 +23,7 @@ struct PngSource {
     const uint8_t* data;
     size_t size;
     size_t pos = 0;
+    RasterRows* rows = nullptr;  // told how far the data has been read
 };
 
 // libpng wants its error function not to return: we keep the message and jump
@@ -43,6 +45,7 @@ void pngRead(png_structp png, png_bytep out, png_size_t n) {
     if (n == 0) return;
     std::memcpy(out, src->data + src->pos, n);
     src->pos += n;
+    if (src->rows) src->rows->consumed(src->pos);
 }
 
 // The read struct and its info struct, freed together (either may be null).
@@ -63,7 +66,7 @@ struct Decoder : PngReadStructs {
     PngState state;
     PngSource src;
     int rowsDone = 0;
-    Decoder(const uint8_t* data, size_t size) : src{data, size} {
+    Decoder(const uint8_t* data, size_t size, RasterRows* rows) : src{data, size, 0, rows} {
         png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
         if (png) info = png_create_info_struct(png);
         if (!png || !info) throw Error("not enough memory to decode the PNG image");
@@ -152,7 +155,8 @@ void splitAlpha(const uint8_t* in, uint8_t* bgr, uint8_t* alpha, int w) {
 // Runs the libpng part; returns false with the message in dec.state on error.
 // Objects with destructors (buffers) live in the caller so the jump back here
 // skips none.
-bool decode(Decoder& dec, Image& img, std::vector<uint8_t>& buf, std::vector<png_bytep>& rows) {
+bool decode(Decoder& dec, RasterRows& out, std::vector<uint8_t>& buf, std::vector<png_bytep>& rows) {
+    Image& img = out.image();
     png_structp png = dec.png;
     png_infop info = dec.info;
     if (setjmp(png_jmpbuf(png))) return false;
@@ -220,41 +224,49 @@ bool decode(Decoder& dec, Image& img, std::vector<uint8_t>& buf, std::vector<png
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
-    img.allocate(int32_t(w), int32_t(h), bilevel ? Layout::Bilevel : Layout::Bgr24);
+    // A 1-bit gray image with a transparent value gets its alpha plane from
+    // the bits of each row.
+    const bool bitAlpha = bilevel && trnsGray >= 0;
+    out.start(int32_t(w), int32_t(h), bilevel ? Layout::Bilevel : Layout::Bgr24, alpha || bitAlpha, passes == 1);
     const size_t libRow = png_get_rowbytes(png, info);
     const size_t need = bilevel ? img.stride() : size_t(w) * (alpha ? 4 : 3);
     if (libRow != need) png_error(png, "unexpected row layout");
-    if (alpha) img.alpha.assign(size_t(w) * h, 255);
 
+    if (passes == 1) {
+        if (alpha) buf.resize(libRow);
+        for (png_uint_32 y = 0; y < h; ++y, ++dec.rowsDone) {
+            uint8_t* px = out.pixels(int32_t(y));
+            uint8_t* a = out.alpha(int32_t(y));
+            if (alpha) {
+                png_read_row(png, buf.data(), nullptr);
+                splitAlpha(buf.data(), px, a, int(w));
+            } else {
+                png_read_row(png, px, nullptr);
+            }
+            if (bitAlpha)
+                for (png_uint_32 x = 0; x < w; ++x)
+                    if (int((px[x >> 3] >> (7 - (x & 7))) & 1) == trnsGray) a[x] = 0;
+            out.done(int32_t(y));
+        }
+        return true;
+    }
+    // Interlaced: the passes fill the whole image.
     if (!alpha) {
-        // The library writes straight into the image rows.
         rows.resize(h);
         for (png_uint_32 y = 0; y < h; ++y) rows[y] = img.row(int32_t(y));
-        if (passes > 1) {
-            png_read_image(png, rows.data());
-        } else {
-            for (png_uint_32 y = 0; y < h; ++y, ++dec.rowsDone) png_read_row(png, rows[y], nullptr);
-        }
-    } else if (passes > 1) {
+        png_read_image(png, rows.data());
+    } else {
         buf.resize(libRow * h);
         rows.resize(h);
         for (png_uint_32 y = 0; y < h; ++y) rows[y] = buf.data() + libRow * y;
         png_read_image(png, rows.data());
         for (png_uint_32 y = 0; y < h; ++y)
             splitAlpha(rows[y], img.row(int32_t(y)), img.alpha.data() + size_t(w) * y, int(w));
-    } else {
-        buf.resize(libRow);
-        for (png_uint_32 y = 0; y < h; ++y, ++dec.rowsDone) {
-            png_read_row(png, buf.data(), nullptr);
-            splitAlpha(buf.data(), img.row(int32_t(y)), img.alpha.data() + size_t(w) * y, int(w));
-        }
     }
-    if (bilevel && trnsGray >= 0) {
-        img.alpha.assign(size_t(w) * h, 255);
+    if (bitAlpha)
         for (int32_t y = 0; y < int32_t(h); ++y)
             for (int32_t x = 0; x < int32_t(w); ++x)
                 if (int(img.bit(x, y)) == trnsGray) img.alpha[size_t(y) * w + size_t(x)] = 0;
-    }
     // Chunks after the image data (text) are not needed: stop here, so a
     // file damaged after its pixels still loads.
     return true;
@@ -289,14 +301,21 @@ bool probePng(const uint8_t* data, size_t size, ImageProbe& probe) {
 }
 
 void readPng(const uint8_t* data, size_t size, Image& img) {
-    Decoder dec(data, size);
+    RasterRows rows(img);
+    readPngRows(data, size, rows);
+}
+
+void readPngRows(const uint8_t* data, size_t size, RasterRows& out) {
+    Image& img = out.image();
+    Decoder dec(data, size, &out);
     std::vector<uint8_t> buf;
     std::vector<png_bytep> rows;
-    if (!decode(dec, img, buf, rows)) {
+    if (!decode(dec, out, buf, rows)) {
         // A file that breaks off after rows were read keeps what was decoded
-        // (the rest stays black).
+        // (the rest stays black); a 1-bit image then has no alpha plane.
         if (dec.rowsDone > 0 && img.width > 0) {
             img.dataEndedEarly = true;
+            if (img.layout == Layout::Bilevel) out.dropAlpha();
             return;
         }
         throw Error("PNG: " + dec.state.message);

@@ -5,6 +5,7 @@
 #include "image/error.h"
 #include "image/extension_list.h"
 #include "readers/input_file.h"
+#include "readers/raster_rows.h"
 #include "readers/readers.h"
 
 namespace pix {
@@ -16,17 +17,18 @@ struct ReaderRow {
     const char* extensions;  // ";"-separated, without dots
     ReadFn read;
     ProbeFn probe;
+    RowReadFn rows;  // nullptr: the reader fills the whole image
 };
 
 constexpr ReaderRow kReaders[] = {
-    {"JPEG", "JPG;JPEG;JPE;JIF", readJpeg, probeJpeg},
-    {"JPEG 2000 file", "JP2", readJp2, probeJpeg2000},
-    {"JPEG 2000 code stream", "J2K;JPC;J2C", readJ2k, probeJpeg2000},
-    {"GIF", "GIF", readGif, probeGif},
-    {"TIFF", "TIF;TIFF;FAX;G3N;G3F;XIF", readTiff, probeTiff},
-    {"PNG", "PNG", readPng, probePng},
-    {"BMP", "BMP;DIB;RLE", readBmp, probeBmp},
-    {"PCX", "PCX", readPcx, probePcx},
+    {"JPEG", "JPG;JPEG;JPE;JIF", readJpeg, probeJpeg, readJpegRows},
+    {"JPEG 2000 file", "JP2", readJp2, probeJpeg2000, nullptr},
+    {"JPEG 2000 code stream", "J2K;JPC;J2C", readJ2k, probeJpeg2000, nullptr},
+    {"GIF", "GIF", readGif, probeGif, nullptr},
+    {"TIFF", "TIF;TIFF;FAX;G3N;G3F;XIF", readTiff, probeTiff, nullptr},
+    {"PNG", "PNG", readPng, probePng, readPngRows},
+    {"BMP", "BMP;DIB;RLE", readBmp, probeBmp, nullptr},
+    {"PCX", "PCX", readPcx, probePcx, nullptr},
 };
 
 const ReaderRow* findRow(const std::string& path) {
@@ -55,11 +57,14 @@ bool probeImage(const std::string& path, ImageProbe& probe) {
     }
 }
 
-bool loadImage(const std::string& path, Image& img) {
-    const ReadFn read = findReader(path);
-    if (!read) return false;
+LoadResult loadImageBanded(const std::string& path, Image& img, RasterRows& rows) {
+    LoadResult result;
+    const ReaderRow* row = findRow(path);
+    if (!row) return result;
+    result.read = true;
     InputFile input;
     if (!input.open(path)) throw Error(msgCannotOpen(path));
+    rows.setRelease([&input](size_t offset) { input.release(offset); });
     // Nothing of the file read before reaches this one: a reader that finds
     // no resolution leaves 0, which becomes the default below.
     img.params.resetMetadata();
@@ -67,17 +72,36 @@ bool loadImage(const std::string& path, Image& img) {
     img.dataCorrupt = false;
     img.xdpi = img.ydpi = 0;
     try {
-        read(input.data(), input.size(), img);
+        if (row->rows) {
+            row->rows(input.data(), input.size(), rows);
+        } else {
+            row->read(input.data(), input.size(), img);
+        }
+        result.sourceWidth = img.width;
+        result.sourceHeight = img.height;
+        if (row->rows && rows.sourceWidth() > 0) {
+            result.sourceWidth = rows.sourceWidth();
+            result.sourceHeight = rows.sourceHeight();
+        }
+        result.resized = rows.finish();
     } catch (const Error& e) {
+        rows.setRelease({});
         throw Error(path + ": " + e.what());
     } catch (const std::bad_alloc&) {
+        rows.setRelease({});
         throw Error(path + ": not enough memory to decode the image");
     }
+    rows.setRelease({});
     if (img.xdpi < 2) img.xdpi = 300;
     if (img.ydpi < 2) img.ydpi = 300;
     img.params.horizontalDpi = img.xdpi;
     img.params.verticalDpi = img.ydpi;
-    return true;
+    return result;
+}
+
+bool loadImage(const std::string& path, Image& img) {
+    RasterRows rows(img);
+    return loadImageBanded(path, img, rows).read;
 }
 
 }  // namespace pix

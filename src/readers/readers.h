@@ -15,6 +15,12 @@ namespace pix {
 
 using ReadFn = void (*)(const uint8_t* data, size_t size, Image& img);
 
+class RasterRows;
+// A reader that hands its rows out top row first (see raster_rows.h).
+using RowReadFn = void (*)(const uint8_t* data, size_t size, RasterRows& rows);
+void readJpegRows(const uint8_t* data, size_t size, RasterRows& rows);
+void readPngRows(const uint8_t* data, size_t size, RasterRows& rows);
+
 void readJpeg(const uint8_t* data, size_t size, Image& img);
 void readPng(const uint8_t* data, size_t size, Image& img);
 void readGif(const uint8_t* data, size_t size, Image& img);
@@ -63,5 +69,15 @@ ReadFn findReader(const std::string& path);
 // Empties the metadata lists first; afterwards a resolution below 2 dpi in a
 // direction becomes 300.
 bool loadImage(const std::string& path, Image& img);
+
+// The load of the pipeline when it resizes: a reader that hands its rows out
+// in order resizes them as they come (the banded road) when rows' target asks
+// for it; other readers load whole. The result says which.
+struct LoadResult {
+    bool read = false;      // a reader knows the extension
+    bool resized = false;   // the image was resized on the banded road
+    int32_t sourceWidth = 0, sourceHeight = 0;  // the size the file stated
+};
+LoadResult loadImageBanded(const std::string& path, Image& img, RasterRows& rows);
 
 }  // namespace pix

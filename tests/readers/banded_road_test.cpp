@@ -1,0 +1,151 @@
+// The banded road (rows resized as the reader decodes them) against the
+// whole-raster road (load, then resample): the same bytes for every fixture
+// of every reader, every filter, scaling down and up, alpha and bilevel
+// inputs, and files that break off.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "image/sink.h"
+#include "imageops/band_scaler.h"
+#include "imageops/resample_filters.h"
+#include "imageops/scaler.h"
+#include "readers/raster_rows.h"
+#include "readers/readers.h"
+#include "support/test_support.h"
+#include "writers/writers.h"
+
+using namespace pix;
+using pixtest::TempDir;
+
+namespace {
+
+// Image files among the fixtures (every extension some reader lists).
+std::vector<std::string> fixtureImages() {
+    std::vector<std::string> names;
+    const std::string folder = PIXMARSH_TEST_DATA;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return names;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name[0] != '.' && findReader(name)) names.push_back(folder + "/" + name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// JPEG variants made here (no JPEG is kept among the fixtures): 4:2:0 and
+// 4:4:4, progressive, gray, and one cut off in the middle of its scan.
+std::vector<std::string> madeJpegs(const TempDir& dir) {
+    struct Variant {
+        const char* name;
+        bool progressive;
+        JpegChromaKind chroma;
+        JpegColourSpaceKind space;
+        size_t cutTo;  // 0: whole
+    };
+    const Variant variants[] = {
+        {"base420.jpg", false, JpegChromaKind::S2x2, JpegColourSpaceKind::YCbCr, 0},
+        {"base444.jpg", false, JpegChromaKind::S1x1, JpegColourSpaceKind::YCbCr, 0},
+        {"progressive.jpg", true, JpegChromaKind::S2x2, JpegColourSpaceKind::YCbCr, 0},
+        {"gray.jpg", false, JpegChromaKind::S2x2, JpegColourSpaceKind::Gray, 0},
+        {"cmyk.jpg", false, JpegChromaKind::S1x1, JpegColourSpaceKind::CMYK, 0},
+        {"cut.jpg", false, JpegChromaKind::S2x2, JpegColourSpaceKind::YCbCr, 900},
+        {"cut_progressive.jpg", true, JpegChromaKind::S2x2, JpegColourSpaceKind::YCbCr, 1500},
+    };
+    std::vector<std::string> paths;
+    for (const Variant& v : variants) {
+        Image img = pixtest::photoImage(61, 47);
+        img.params.jpeg.progressive = v.progressive;
+        img.params.jpeg.chroma = v.chroma;
+        img.params.jpeg.colourSpace = v.space;
+        MemorySink sink;
+        writeJpeg(img, sink);
+        std::vector<uint8_t> bytes = sink.bytes();
+        if (v.cutTo) bytes.resize(std::min(bytes.size(), v.cutTo));
+        pixtest::writeFile(dir / v.name, bytes);
+        paths.push_back(dir / v.name);
+    }
+    return paths;
+}
+
+bool hasRowReader(const std::string& path) {
+    const std::string ext = path.substr(path.rfind('.') + 1);
+    return ext == "jpg" || ext == "png";
+}
+
+struct Request {
+    const char* what;
+    int32_t width, height;  // as the size request of the scaler, from W and H
+};
+
+}  // namespace
+
+TEST(BandedRoad, GivesTheBytesOfTheWholeRasterRoad) {
+    TempDir dir;
+    std::vector<std::string> files = fixtureImages();
+    ASSERT_GT(files.size(), 40u);
+    for (const std::string& p : madeJpegs(dir)) files.push_back(p);
+    int banded = 0;
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        Image whole;
+        whole.blank();
+        bool readable = true;
+        try {
+            loadImage(path, whole);
+        } catch (const std::exception&) {
+            readable = false;  // the banded road must refuse it alike
+        }
+        const int32_t W = whole.width, H = whole.height;
+        const Request requests[] = {
+            {"down", std::max(1, W * 2 / 5), std::max(1, H / 3)},
+            {"up", W * 2 + 1, H * 3 / 2},
+            {"width only", W / 2 + 1, H},
+            {"to one row", W, 1},
+        };
+        for (int filter = kFilterNone; filter <= kFilterLanczos3; ++filter)
+            for (const Request& r : requests) {
+                SCOPED_TRACE(std::string(r.what) + " with filter " + std::to_string(filter));
+                Image band;
+                band.blank();
+                RasterRows rows(band, [&](int32_t w, int32_t h, Layout layout, bool alpha) {
+                    TargetSize t;
+                    EXPECT_TRUE(resolveSizeRequest(w, h, r.width, r.height, t));
+                    return std::make_unique<BandScaler>(w, h, layout, alpha, t, filter);
+                });
+                LoadResult result;
+                if (!readable) {
+                    EXPECT_ANY_THROW(loadImageBanded(path, band, rows));
+                    continue;
+                }
+                result = loadImageBanded(path, band, rows);
+                EXPECT_EQ(result.sourceWidth, W);
+                EXPECT_EQ(result.sourceHeight, H);
+                Image expect;
+                expect.blank();
+                loadImage(path, expect);
+                if (W > 2 && H > 2) resample(expect, r.width, r.height, filter);
+                // Rows in order from a row reader go the banded way; the
+                // others (and tiny images) are read whole and resized after.
+                if (!result.resized && W > 2 && H > 2) resample(band, r.width, r.height, filter);
+                banded += result.resized;
+                EXPECT_EQ(result.resized, hasRowReader(path) && W > 2 && H > 2 &&
+                                              path.find("interlaced") == std::string::npos);
+                ASSERT_EQ(band.width, expect.width);
+                ASSERT_EQ(band.height, expect.height);
+                ASSERT_EQ(band.layout, expect.layout);
+                EXPECT_TRUE(band.pixels == expect.pixels);
+                EXPECT_TRUE(band.alpha == expect.alpha);
+                EXPECT_EQ(band.dataEndedEarly, expect.dataEndedEarly);
+                EXPECT_EQ(band.dataCorrupt, expect.dataCorrupt);
+                EXPECT_EQ(band.xdpi, expect.xdpi);
+            }
+    }
+    EXPECT_GT(banded, 200);
+}
