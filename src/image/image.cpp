@@ -8,10 +8,22 @@
 
 namespace pix {
 
+namespace {
+
+[[noreturn]] void refuseSize(int64_t w, int64_t h) {
+    throw Error("Image size " + std::to_string(w) + " x " + std::to_string(h) + " is not supported (at most " +
+                std::to_string(kMaxPixels) + " pixels)");
+}
+
+}  // namespace
+
+void checkImageSides(int64_t w, int64_t h) {
+    if (w <= 0 || h <= 0 || w > INT32_MAX / 4 || h > INT32_MAX / 4) refuseSize(w, h);
+}
+
 void checkImageSize(int64_t w, int64_t h) {
-    if (w <= 0 || h <= 0 || w > INT32_MAX / 4 || h > INT32_MAX / 4 || w * h > kMaxPixels)
-        throw Error("Image size " + std::to_string(w) + " x " + std::to_string(h) +
-                    " is not supported (at most " + std::to_string(kMaxPixels) + " pixels)");
+    checkImageSides(w, h);
+    if (w * h > kMaxPixels) refuseSize(w, h);
 }
 
 bool Image::hasTransparency() const {

@@ -64,6 +64,8 @@ struct Image {
 // Checks a size a reader states before it allocates: throws an Error naming
 // the size when it is not positive or needs more than kMaxPixels pixels.
 void checkImageSize(int64_t w, int64_t h);
+// The same without the pixel count: for a size that is never held whole.
+void checkImageSides(int64_t w, int64_t h);
 
 // Gray level of a colour: (21 R + 71 G + 8 B) div 100.
 inline int grayLevel(int r, int g, int b) { return (21 * r + 71 * g + 8 * b) / 100; }

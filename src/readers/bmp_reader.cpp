@@ -22,6 +22,7 @@
 
 #include "image/error.h"
 #include "readers/byte_reader.h"
+#include "readers/raster_rows.h"
 #include "readers/readers.h"
 
 namespace pix {
@@ -153,6 +154,7 @@ struct Decoder {
     size_t size;
     const Header& h;
     Image& img;
+    RasterRows& rows;
     std::array<Bgr, 256> palette{};
     int whiteIndex = 1;  // the index a set bilevel bit stands for
     bool hasAlpha = false;
@@ -188,11 +190,12 @@ struct Decoder {
     }
 
     void indexedRow(const uint8_t* src, uint64_t fileRow) {
+        uint8_t* out = rows.pixels(imageRow(fileRow));
         const int bc = h.bitCount;
         const unsigned mask = (1u << bc) - 1;
         const int32_t w = int32_t(h.width);
         if (img.layout == Layout::Bilevel) {
-            uint8_t* o = img.row(imageRow(fileRow));
+            uint8_t* o = rows.pixels(imageRow(fileRow));
             std::fill(o, o + img.stride(), 0);  // bits are set per white pixel
             for (int32_t x = 0; x < w; ++x) {
                 const unsigned bit = (src[x >> 3] >> (7 - (x & 7))) & 1;
@@ -203,19 +206,22 @@ struct Decoder {
         for (int32_t x = 0; x < w; ++x) {
             const uint64_t bitPos = uint64_t(x) * uint64_t(bc);
             const unsigned idx = (src[bitPos >> 3] >> (8 - bc - int(bitPos & 7))) & mask;
-            putIndex(uint64_t(x), fileRow, idx);
+            const Bgr c = palette[idx];
+            uint8_t* o = out + 3 * size_t(x);
+            o[0] = c.b, o[1] = c.g, o[2] = c.r;
         }
     }
 
     void directRow(const uint8_t* src, uint64_t fileRow, const Channel* ch) {
         const int32_t w = int32_t(h.width);
         const int32_t y = imageRow(fileRow);
-        uint8_t* o = img.row(y);
+        uint8_t* o = rows.pixels(y);
         if (h.bitCount == 24 && h.compression == kRgb) {
             std::copy(src, src + size_t(w) * 3, o);
             return;
         }
         const int bytes = h.bitCount / 8;
+        // An image with alpha is read whole (see readBmpRows).
         uint8_t* a = hasAlpha ? img.alpha.data() + size_t(y) * size_t(w) : nullptr;
         for (int32_t x = 0; x < w; ++x, src += bytes, o += 3) {
             uint32_t v = src[0] | uint32_t(src[1]) << 8;
@@ -247,6 +253,7 @@ struct Decoder {
             hasAlpha = true;
             img.alpha.assign(size_t(h.width) * size_t(h.height), 255);
         }
+        if (this->rows.banded()) return bandedRows(offset, need, stride, ch);
         uint64_t rows = 0;
         for (uint64_t i = 0; i < uint64_t(h.height); ++i) {
             const uint64_t at = offset + i * stride;  // i * stride < 2^31 * 2^28: no overflow
@@ -264,6 +271,35 @@ struct Decoder {
         else
             fillRows(rows, uint64_t(h.height), background());
         if (hasAlpha && !anyAlpha) img.alpha.clear();
+    }
+
+    // The rows in the order of the image, top row first, read from wherever
+    // the file keeps them; rows the data does not reach keep the background.
+    void bandedRows(size_t offset, uint64_t need, uint64_t stride, const Channel* ch) {
+        const uint64_t height = uint64_t(h.height);
+        const Bgr bg = background();
+        bool missing = false;
+        for (uint64_t y = 0; y < height; ++y) {
+            const uint64_t i = h.topDown ? y : height - 1 - y;
+            const uint64_t at = offset + i * stride;
+            if (at > size || size - at < need) {
+                missing = true;
+                uint8_t* o = rows.pixels(int32_t(y));
+                if (img.layout == Layout::Bilevel) std::memset(o, 0xFF, img.stride());
+                else
+                    for (int32_t x = 0; x < h.width; ++x, o += 3) o[0] = bg.b, o[1] = bg.g, o[2] = bg.r;
+            } else if (h.bitCount <= 8) {
+                indexedRow(data + at, i);
+            } else {
+                directRow(data + at, i, ch);
+            }
+            rows.done(int32_t(y));
+            // The bytes behind the row just read (before it in a top-down
+            // file, after it in a bottom-up one) are needed no more.
+            if (h.topDown) rows.consumed(size_t(std::min<uint64_t>(at, size)));
+            else rows.consumedFrom(size_t(std::min<uint64_t>(at + stride, size)));
+        }
+        img.dataEndedEarly = missing;
     }
 
     // RLE8 and RLE4. Pixels the stream skips (end of line, delta, end of
@@ -358,8 +394,14 @@ bool probeBmp(const uint8_t* data, size_t size, ImageProbe& probe) {
 }
 
 void readBmp(const uint8_t* data, size_t size, Image& img) {
+    RasterRows rows(img);
+    readBmpRows(data, size, rows);
+}
+
+void readBmpRows(const uint8_t* data, size_t size, RasterRows& rows) {
+    Image& img = rows.image();
     Header h = readHeader(data, size);
-    checkImageSize(h.width, h.height);
+    rows.checkSize(h.width, h.height);
 
     // Bit-field masks of a 40-byte header follow it, before the palette.
     size_t paletteAt = h.base + h.size;
@@ -370,7 +412,7 @@ void readBmp(const uint8_t* data, size_t size, Image& img) {
         paletteAt = r.pos;
     }
 
-    Decoder d{data, size, h, img};
+    Decoder d{data, size, h, img, rows};
     const size_t entry = h.size == 12 ? 3 : 4;
     size_t entries = 0;
     if (h.bitCount <= 8) {
@@ -416,7 +458,12 @@ void readBmp(const uint8_t* data, size_t size, Image& img) {
     if (rle && declaredPixels > kRleTrustedPixels && d.codedPixels * 64 < declaredPixels)
         throw Error(tooShort + " (its run-length data code " + std::to_string(d.codedPixels) + " pixels)");
 
-    img.allocate(int32_t(h.width), int32_t(h.height), h.bitCount == 1 ? Layout::Bilevel : Layout::Bgr24);
+    // Rows in the order of the image come only from data that is not
+    // run-length coded and holds no alpha (a plane of zeros only is dropped
+    // at the end).
+    const bool mayHaveAlpha = h.bitCount >= 16 && (h.bitCount == 32 || h.masks[3] != 0);
+    rows.start(int32_t(h.width), int32_t(h.height), h.bitCount == 1 ? Layout::Bilevel : Layout::Bgr24, false,
+               !rle && !mayHaveAlpha);
     if (rle) {
         d.rle(offset, true);
     } else {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/error.h"
+#include "readers/raster_rows.h"
 #include "readers/readers.h"
 
 namespace pix {
@@ -133,6 +134,12 @@ bool probeGif(const uint8_t* data, size_t size, ImageProbe& probe) {
 }
 
 void readGif(const uint8_t* data, size_t size, Image& img) {
+    RasterRows rows(img);
+    readGifRows(data, size, rows);
+}
+
+void readGifRows(const uint8_t* data, size_t size, RasterRows& rows) {
+    Image& img = rows.image();
     GifSource src{data, size};
     GifHandle h(src);
     GifFileType* gif = h.get();
@@ -174,7 +181,7 @@ void readGif(const uint8_t* data, size_t size, Image& img) {
     p.gif.comments = std::move(comments);
     if (desc.Width <= 0 || desc.Height <= 0)
         throw Error(std::string("GIF: the image has a zero ") + (desc.Width <= 0 ? "width" : "height"));
-    checkImageSize(desc.Width, desc.Height);
+    rows.checkSize(desc.Width, desc.Height);
     const int w = desc.Width, ht = desc.Height;
     // An LZW code of n bits names a table entry below 2^n, whose string is at
     // most 2^n pixels long: at most 4096 pixels per 12 bits, the best ratio
@@ -195,9 +202,9 @@ void readGif(const uint8_t* data, size_t size, Image& img) {
         }
     }
     const bool bilevel = isBlackWhite(map);
-    img.allocate(w, ht, bilevel ? Layout::Bilevel : Layout::Bgr24);
+    // An interlaced image's lines come in four passes: it is read whole.
+    rows.start(w, ht, bilevel ? Layout::Bilevel : Layout::Bgr24, transparent != NO_TRANSPARENT_COLOR, !desc.Interlace);
     img.xdpi = img.ydpi = 300;
-    if (transparent != NO_TRANSPARENT_COLOR) img.alpha.assign(size_t(w) * size_t(ht), 255);
 
     std::vector<GifPixelType> line(static_cast<size_t>(w));
     for (int i = 0; i < ht; ++i) {
@@ -211,7 +218,7 @@ void readGif(const uint8_t* data, size_t size, Image& img) {
             h.fail();
         }
         const int y = rowOfLine(i, ht, desc.Interlace);
-        uint8_t* dst = img.row(y);
+        uint8_t* dst = rows.pixels(y);
         if (bilevel) {
             // Index 1 is white; indexes beyond the table read as black.
             for (int x = 0; x < w; ++x)
@@ -219,11 +226,11 @@ void readGif(const uint8_t* data, size_t size, Image& img) {
         } else {
             for (int x = 0; x < w; ++x) std::memcpy(dst + 3 * x, table[line[size_t(x)]], 3);
         }
-        if (!img.alpha.empty()) {
-            uint8_t* a = img.alpha.data() + size_t(y) * size_t(w);
+        if (uint8_t* a = rows.alpha(y))
             for (int x = 0; x < w; ++x)
                 if (line[size_t(x)] == transparent) a[x] = 0;
-        }
+        rows.done(y);
+        rows.consumed(src.pos);
     }
 }
 

@@ -41,12 +41,22 @@ InputFile::~InputFile() {
     if (fd_ >= 0) ::close(fd_);  // also gives up the lease
 }
 
-void InputFile::release(size_t offset) {
+void InputFile::release(size_t from, size_t to) {
     if (!mapped_) return;
-    const size_t end = std::min(offset, size_) / page_ * page_;
-    if (end <= released_) return;
-    ::madvise(mapped_ + released_, end - released_, MADV_DONTNEED);
-    released_ = end;
+    to = std::min(to, size_);
+    if (from == 0) {
+        const size_t end = to / page_ * page_;
+        if (end <= released_) return;
+        ::madvise(mapped_ + released_, end - released_, MADV_DONTNEED);
+        released_ = end;
+        return;
+    }
+    if (to < size_) return;  // only a prefix or a tail is given back
+    const size_t begin = std::max((from + page_ - 1) / page_ * page_, released_);
+    const size_t end = std::min(releasedFrom_, (size_ + page_ - 1) / page_ * page_);
+    if (begin >= end) return;
+    ::madvise(mapped_ + begin, end - begin, MADV_DONTNEED);
+    releasedFrom_ = begin;
 }
 
 bool InputFile::open(const std::string& path, size_t copyAtMost) {

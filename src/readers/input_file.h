@@ -29,17 +29,18 @@ public:
     const uint8_t* data() const { return mapped_ ? mapped_ : copy_.data(); }
     size_t size() const { return size_; }
     bool isMapped() const { return mapped_ != nullptr; }
-    // The reader is past the bytes before offset: the mapped pages wholly
-    // before it are given back (a later read maps them in again). A copy
-    // keeps its bytes.
-    void release(size_t offset);
+    // The reader is done with the bytes [from, to): the mapped pages wholly
+    // inside are given back (a later read maps them in again). A copy keeps
+    // its bytes.
+    void release(size_t from, size_t to);
 
 private:
     int fd_ = -1;
     uint8_t* mapped_ = nullptr;
     size_t size_ = 0;
-    size_t released_ = 0;
-    size_t page_ = 4096;  // bytes from the start given back
+    size_t released_ = 0;  // bytes from the start given back
+    size_t releasedFrom_ = SIZE_MAX;  // bytes from here to the end given back
+    size_t page_ = 4096;
     std::vector<uint8_t> copy_;
 };
 

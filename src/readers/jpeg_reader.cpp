@@ -209,7 +209,7 @@ bool decode(Decoder& dec, const uint8_t* data, size_t size, RasterRows& rows, st
         case JCS_YCCK: p.samplesPerPixel = 4; break;
         default: break;  // any other colour space keeps the default
     }
-    checkImageSize(cinfo->image_width, cinfo->image_height);
+    rows.checkSize(cinfo->image_width, cinfo->image_height);
     // Coded data too short for this image even at the least bits per block
     // (a header with no data behind it) is refused before allocating.
     if (dec.source.remaining() < minimumScanBytes(cinfo)) {

@@ -18,6 +18,7 @@
 
 #include "image/error.h"
 #include "readers/byte_reader.h"
+#include "readers/raster_rows.h"
 #include "readers/readers.h"
 
 namespace pix {
@@ -90,6 +91,12 @@ bool probePcx(const uint8_t* data, size_t size, ImageProbe& probe) {
 }
 
 void readPcx(const uint8_t* data, size_t size, Image& img) {
+    RasterRows rows(img);
+    readPcxRows(data, size, rows);
+}
+
+void readPcxRows(const uint8_t* data, size_t size, RasterRows& out) {
+    Image& img = out.image();
     if (size < 1 || data[0] != 0x0A) throw Error("Not a PCX file");
     ByteReader r{data, size, 1, "PCX"};
     r.need(127);
@@ -117,7 +124,7 @@ void readPcx(const uint8_t* data, size_t size, Image& img) {
                     std::to_string(xmax) + "," + std::to_string(ymax) + " is invalid");
     if (bpl == 0) throw Error("PCX header states 0 bytes per line");
     const int32_t w = xmax - xmin + 1, h = ymax - ymin + 1;
-    checkImageSize(w, h);
+    out.checkSize(w, h);
 
     // The 256-colour palette: a 0x0C byte and 768 bytes at the very end.
     size_t end = size;
@@ -143,9 +150,9 @@ void readPcx(const uint8_t* data, size_t size, Image& img) {
         throw Error("PCX file is too short for an image of " + std::to_string(w) + " x " + std::to_string(h));
 
     const bool bilevel = bits == 1 && planes == 1;
-    img.allocate(w, h, bilevel ? Layout::Bilevel : Layout::Bgr24);
     const bool alpha = bits == 8 && planes == 4;
-    if (alpha) img.alpha.assign(size_t(w) * size_t(h), 255);
+    // An alpha plane of zeros only is dropped at the end: such an image is read whole.
+    out.start(w, h, bilevel ? Layout::Bilevel : Layout::Bgr24, alpha, !alpha);
     bool anyAlpha = false;
 
     // A line may be shorter than the window needs (a damaged header): the
@@ -156,12 +163,12 @@ void readPcx(const uint8_t* data, size_t size, Image& img) {
     int32_t rows = 0;
     for (int32_t y = 0; y < h; ++y) {
         if (in.read(line.data(), line.size()) < line.size()) break;  // broken off: the rest stays background
-        uint8_t* o = img.row(y);
+        uint8_t* o = out.pixels(y);
         if (bilevel) {
             for (size_t i = 0; i < img.stride(); ++i) o[i] = uint8_t(at(0, i));
             if (w & 7) o[img.stride() - 1] &= uint8_t(0xFF00 >> (w & 7));
         } else if (bits == 8 && planes >= 3) {
-            uint8_t* a = alpha ? img.alpha.data() + size_t(y) * size_t(w) : nullptr;
+            uint8_t* a = out.alpha(y);
             for (int32_t x = 0; x < w; ++x, o += 3) {
                 o[0] = uint8_t(at(2, size_t(x)));
                 o[1] = uint8_t(at(1, size_t(x)));
@@ -184,23 +191,33 @@ void readPcx(const uint8_t* data, size_t size, Image& img) {
                 o[0] = c.b, o[1] = c.g, o[2] = c.r;
             }
         }
+        out.done(y);
+        out.consumed(in.pos);
         ++rows;
     }
     if (rows == 0) throw Error("PCX file is truncated: no pixel data");
     img.dataEndedEarly = rows < h;
-    if (rows < h) {
+    auto paintBackground = [&](uint8_t* row) {
+        if (bilevel) {
+            std::memset(row, 0xFF, img.stride());
+            return;
+        }
+        for (int32_t x = 0; x < w; ++x) {
+            row[3 * x] = uint8_t(img.background >> 16);
+            row[3 * x + 1] = uint8_t(img.background >> 8);
+            row[3 * x + 2] = uint8_t(img.background);
+        }
+    };
+    if (rows < h && out.banded()) {
+        for (int32_t y = rows; y < h; ++y) {
+            paintBackground(out.pixels(y));
+            out.done(y);
+        }
+    } else if (rows < h) {
         // Rows the data does not reach keep the background colour: one row
         // is painted, the others copied (a stated height can be large).
         uint8_t* first = img.row(rows);
-        if (bilevel) {
-            std::memset(first, 0xFF, img.stride());
-        } else {
-            for (int32_t x = 0; x < w; ++x) {
-                first[3 * x] = uint8_t(img.background >> 16);
-                first[3 * x + 1] = uint8_t(img.background >> 8);
-                first[3 * x + 2] = uint8_t(img.background);
-            }
-        }
+        paintBackground(first);
         for (int32_t y = rows + 1; y < h; ++y) std::memcpy(img.row(y), first, img.stride());
     }
     if (alpha && !anyAlpha) img.alpha.clear();  // an unused fourth plane of zeros: opaque

@@ -180,7 +180,7 @@ bool decode(Decoder& dec, RasterRows& out, std::vector<uint8_t>& buf, std::vecto
         case PNG_COLOR_TYPE_RGB_ALPHA: p.samplesPerPixel = 4; break;
         default: p.samplesPerPixel = 1; break;  // gray, palette
     }
-    checkImageSize(w, h);
+    out.checkSize(w, h);
     // Deflate packs at most 1032 bytes into one: image data far too short for
     // the stated size is refused before that much is allocated.
     const uint64_t rawBytes = uint64_t(h) * (1 + (uint64_t(w) * uint64_t(depth) * png_get_channels(png, info) + 7) / 8);

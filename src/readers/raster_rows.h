@@ -32,6 +32,14 @@ public:
 
     Image& image() { return img_; }
 
+    // Checks the size the file states before anything is decoded: on the
+    // banded road only the resized image is held, and the pixel count is
+    // checked against what that needs once the target is known (start).
+    void checkSize(int64_t w, int64_t h) const {
+        if (target_) checkImageSides(w, h);
+        else checkImageSize(w, h);
+    }
+
     // The raster's shape, once its size has been judged and before any row.
     // With an alpha plane every alpha byte starts at 255. inOrder false: the
     // reader will not hand the rows out top row first, or may still drop the
@@ -66,9 +74,13 @@ public:
     // The reader has read the input's bytes before offset and needs them no
     // more: they may be given back to the system.
     void consumed(size_t offset) {
-        if (release_) release_(offset);
+        if (release_) release_(0, offset);
     }
-    void setRelease(std::function<void(size_t)> release) { release_ = std::move(release); }
+    // Likewise the bytes from offset to the end (a file read from its end).
+    void consumedFrom(size_t offset) {
+        if (release_) release_(offset, SIZE_MAX);
+    }
+    void setRelease(std::function<void(size_t from, size_t to)> release) { release_ = std::move(release); }
 
     // The source size the reader stated (0 before start).
     int32_t sourceWidth() const { return srcW_; }
@@ -83,7 +95,7 @@ private:
     Image& img_;
     BandTarget target_;
     RowHook hook_;
-    std::function<void(size_t)> release_;
+    std::function<void(size_t, size_t)> release_;
     std::unique_ptr<RowConsumer> scaler_;
     std::vector<uint8_t> row_, alphaRow_;
     bool alpha_ = false;

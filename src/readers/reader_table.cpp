@@ -24,11 +24,11 @@ constexpr ReaderRow kReaders[] = {
     {"JPEG", "JPG;JPEG;JPE;JIF", readJpeg, probeJpeg, readJpegRows},
     {"JPEG 2000 file", "JP2", readJp2, probeJpeg2000, nullptr},
     {"JPEG 2000 code stream", "J2K;JPC;J2C", readJ2k, probeJpeg2000, nullptr},
-    {"GIF", "GIF", readGif, probeGif, nullptr},
-    {"TIFF", "TIF;TIFF;FAX;G3N;G3F;XIF", readTiff, probeTiff, nullptr},
+    {"GIF", "GIF", readGif, probeGif, readGifRows},
+    {"TIFF", "TIF;TIFF;FAX;G3N;G3F;XIF", readTiff, probeTiff, readTiffRows},
     {"PNG", "PNG", readPng, probePng, readPngRows},
-    {"BMP", "BMP;DIB;RLE", readBmp, probeBmp, nullptr},
-    {"PCX", "PCX", readPcx, probePcx, nullptr},
+    {"BMP", "BMP;DIB;RLE", readBmp, probeBmp, readBmpRows},
+    {"PCX", "PCX", readPcx, probePcx, readPcxRows},
 };
 
 const ReaderRow* findRow(const std::string& path) {
@@ -64,7 +64,7 @@ LoadResult loadImageBanded(const std::string& path, Image& img, RasterRows& rows
     result.read = true;
     InputFile input;
     if (!input.open(path)) throw Error(msgCannotOpen(path));
-    rows.setRelease([&input](size_t offset) { input.release(offset); });
+    rows.setRelease([&input](size_t from, size_t to) { input.release(from, to); });
     // Nothing of the file read before reaches this one: a reader that finds
     // no resolution leaves 0, which becomes the default below.
     img.params.resetMetadata();

@@ -20,6 +20,10 @@ class RasterRows;
 using RowReadFn = void (*)(const uint8_t* data, size_t size, RasterRows& rows);
 void readJpegRows(const uint8_t* data, size_t size, RasterRows& rows);
 void readPngRows(const uint8_t* data, size_t size, RasterRows& rows);
+void readTiffRows(const uint8_t* data, size_t size, RasterRows& rows);
+void readGifRows(const uint8_t* data, size_t size, RasterRows& rows);
+void readBmpRows(const uint8_t* data, size_t size, RasterRows& rows);
+void readPcxRows(const uint8_t* data, size_t size, RasterRows& rows);
 
 void readJpeg(const uint8_t* data, size_t size, Image& img);
 void readPng(const uint8_t* data, size_t size, Image& img);

@@ -14,6 +14,7 @@
 
 #include "image/error.h"
 #include "image/rounding.h"
+#include "readers/raster_rows.h"
 #include "readers/readers.h"
 #include "readers/tiff_depth.h"
 #include "readers/tiff_handle.h"
@@ -55,7 +56,8 @@ void readMetadata(TIFF* tif, uint16_t photometric, EncodingParams& p) {
 // has decoded, so a file whose data is missing fails before a large
 // allocation. A page that breaks off after the first row keeps what was
 // decoded.
-void readBilevel(TIFF* tif, const TiffSource& src, const TiffPage& pg, Image& img) {
+void readBilevel(TIFF* tif, const TiffSource& src, const TiffPage& pg, RasterRows& rows) {
+    Image& img = rows.image();
     const tmsize_t n = TIFFScanlineSize(tif);
     const size_t stride = Image::rowBytes(Layout::Bilevel, int32_t(pg.w));
     if (n <= 0 || size_t(n) < stride) failTiff(src, "cannot compute the row size");
@@ -68,10 +70,12 @@ void readBilevel(TIFF* tif, const TiffSource& src, const TiffPage& pg, Image& im
             img.dataEndedEarly = true;
             return;
         }
-        if (y == 0) img.allocate(int32_t(pg.w), int32_t(pg.h), Layout::Bilevel);
-        uint8_t* dst = img.row(int32_t(y));
+        if (y == 0) rows.start(int32_t(pg.w), int32_t(pg.h), Layout::Bilevel, false);
+        uint8_t* dst = rows.pixels(int32_t(y));
         for (size_t i = 0; i < stride; ++i) dst[i] = invert ? uint8_t(~buf[i]) : buf[i];
         dst[stride - 1] &= lastMask;
+        rows.done(int32_t(y));
+        rows.consumed(size_t(src.pos));
     }
 }
 
@@ -171,32 +175,35 @@ private:
     LabToSrgb lab_;
 };
 
-void readSamples(TIFF* tif, const TiffSource& src, const TiffPage& pg, Image& img) {
+void readSamples(TIFF* tif, const TiffSource& src, const TiffPage& pg, RasterRows& rows) {
     const bool bilevel = pg.bps == 1 && pg.spp == 1 && pg.photometric != PHOTOMETRIC_PALETTE;
     const PixelConverter convert(tif, src, pg);
     auto start = [&] {
-        img.allocate(int32_t(pg.w), int32_t(pg.h), bilevel ? Layout::Bilevel : Layout::Bgr24);
-        if (pg.alphaSample >= 0) img.alpha.assign(size_t(pg.w) * pg.h, 255);
+        rows.start(int32_t(pg.w), int32_t(pg.h), bilevel ? Layout::Bilevel : Layout::Bgr24, pg.alphaSample >= 0);
     };
     const bool whiteIsOne = pg.photometric != PHOTOMETRIC_MINISWHITE;
     auto row = [&](int32_t y, const TiffSampleRow& s) {
-        uint8_t* dst = img.row(y);
+        uint8_t* dst = rows.pixels(y);
         if (bilevel) {
             for (uint32_t x = 0; x < pg.w; ++x)
                 if ((s(x, 0) != 0) == whiteIsOne) dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
-            return;
+        } else {
+            uint8_t* a = rows.alpha(y);
+            for (uint32_t x = 0; x < pg.w; ++x) convert(s, x, dst + 3 * size_t(x), a ? a + x : nullptr);
         }
-        uint8_t* a = img.alpha.empty() ? nullptr : img.alpha.data() + size_t(y) * pg.w;
-        for (uint32_t x = 0; x < pg.w; ++x) convert(s, x, dst + 3 * size_t(x), a ? a + x : nullptr);
+        rows.done(y);
     };
-    if (readTiffSamples(tif, src, pg, start, row) < pg.h) img.dataEndedEarly = true;
+    auto bandRead = [&rows](uint64_t offset) { rows.consumed(size_t(offset)); };
+    if (readTiffSamples(tif, src, pg, start, row, bandRead) < pg.h) rows.image().dataEndedEarly = true;
 }
 
 struct FreeDeleter {
     void operator()(uint32_t* p) const { std::free(p); }
 };
 
-void readRgba(TIFF* tif, const TiffSource& src, const TiffPage& pg, Image& img, bool bilevel) {
+void readRgba(TIFF* tif, const TiffSource& src, const TiffPage& pg, RasterRows& rows, bool bilevel) {
+    Image& img = rows.image();
+    checkImageSize(pg.w, pg.h);  // held whole, and once more as 32-bit pixels
     char emsg[1024] = "";
     if (!TIFFRGBAImageOK(tif, emsg)) throw Error(std::string("TIFF: ") + emsg);
     // calloc: pages of a huge, mostly failing image are never touched.
@@ -205,7 +212,7 @@ void readRgba(TIFF* tif, const TiffSource& src, const TiffPage& pg, Image& img, 
     if (!raster) throw std::bad_alloc();
     if (!TIFFReadRGBAImageOriented(tif, pg.w, pg.h, raster.get(), ORIENTATION_TOPLEFT, 1))
         failTiff(src, "cannot decode the image data");
-    img.allocate(int32_t(pg.w), int32_t(pg.h), bilevel ? Layout::Bilevel : Layout::Bgr24);
+    rows.start(int32_t(pg.w), int32_t(pg.h), bilevel ? Layout::Bilevel : Layout::Bgr24, false, false);
     const uint32_t* in = raster.get();
     for (uint32_t y = 0; y < pg.h; ++y) {
         uint8_t* dst = img.row(int32_t(y));
@@ -242,6 +249,12 @@ bool probeTiff(const uint8_t* data, size_t size, ImageProbe& probe) {
 }
 
 void readTiff(const uint8_t* data, size_t size, Image& img) {
+    RasterRows rows(img);
+    readTiffRows(data, size, rows);
+}
+
+void readTiffRows(const uint8_t* data, size_t size, RasterRows& rows) {
+    Image& img = rows.image();
     TiffSource src{data, size};
     TiffHandle handle(src);
     TIFF* tif = handle.get();
@@ -250,7 +263,7 @@ void readTiff(const uint8_t* data, size_t size, Image& img) {
     EncodingParams& p = img.params;
     p.bitsPerSample = pg.bps;
     p.samplesPerPixel = pg.spp;
-    checkImageSize(pg.w, pg.h);
+    rows.checkSize(pg.w, pg.h);
     if (!TIFFIsCODECConfigured(pg.compression))
         throw Error("TIFF: compression scheme " + std::to_string(pg.compression) + " is not supported");
     checkTiffLayout(tif, src, pg);
@@ -259,14 +272,14 @@ void readTiff(const uint8_t* data, size_t size, Image& img) {
 
     const bool bilevel = pg.bps == 1 && pg.spp == 1 && pg.photometric != PHOTOMETRIC_PALETTE;
     if (bilevel && !pg.tiled) {
-        readBilevel(tif, src, pg, img);
+        readBilevel(tif, src, pg, rows);
         return;
     }
     probeTiffData(tif, src, pg);
     if (convertedHere(pg))
-        readSamples(tif, src, pg, img);
+        readSamples(tif, src, pg, rows);
     else
-        readRgba(tif, src, pg, img, bilevel);
+        readRgba(tif, src, pg, rows, bilevel);
 }
 
 }  // namespace pix

@@ -78,8 +78,23 @@ void probeTiffData(TIFF* tif, const TiffSource& src, const TiffPage& pg) {
     if (got <= 0) failTiff(src, "cannot decode the image data");
 }
 
+// The lowest file offset of the strips or tiles of the band starting at row y0.
+uint64_t nextBandOffset(TIFF* tif, const TiffSource& src, const TiffPage& pg, uint32_t y0, uint32_t planeCount,
+                        uint32_t across) {
+    uint64_t lowest = src.size;
+    if (y0 >= pg.h) return lowest;
+    for (uint32_t p = 0; p < planeCount; ++p)
+        for (uint32_t c = 0; c < across; ++c) {
+            const uint32_t index = pg.tiled ? TIFFComputeTile(tif, c * pg.chunkW, y0, 0, uint16_t(p))
+                                            : TIFFComputeStrip(tif, y0, uint16_t(p));
+            lowest = std::min<uint64_t>(lowest, TIFFGetStrileOffset(tif, index));
+        }
+    return lowest;
+}
+
 uint32_t readTiffSamples(TIFF* tif, const TiffSource& src, const TiffPage& pg, const std::function<void()>& start,
-                         const std::function<void(int32_t, const TiffSampleRow&)>& row) {
+                         const std::function<void(int32_t, const TiffSampleRow&)>& row,
+                         const std::function<void(uint64_t)>& bandRead) {
     const bool planes = separate(pg);
     const uint32_t planeCount = planes ? pg.spp : 1;
     const uint32_t perPixel = planes ? 1 : pg.spp;
@@ -119,6 +134,7 @@ uint32_t readTiffSamples(TIFF* tif, const TiffSource& src, const TiffPage& pg, c
             row(int32_t(y0 + r), samples);
         }
         done = y0 + rows;
+        if (bandRead) bandRead(nextBandOffset(tif, src, pg, y0 + pg.chunkH, planeCount, across));
     }
     return done;
 }

@@ -52,8 +52,11 @@ void probeTiffData(TIFF* tif, const TiffSource& src, const TiffPage& pg);
 // row(y, samples) for every row in order. start() runs once, after the first
 // band decoded, so a page whose data is missing fails (with an Error) before
 // the caller allocates. Returns the number of rows delivered: fewer than the
-// page's height when a later strip or tile cannot be decoded.
+// page's height when a later strip or tile cannot be decoded. After each
+// band, bandRead(offset) gets the lowest file offset of the next band's data
+// (the size of the file after the last band).
 uint32_t readTiffSamples(TIFF* tif, const TiffSource& src, const TiffPage& pg, const std::function<void()>& start,
-                         const std::function<void(int32_t, const TiffSampleRow&)>& row);
+                         const std::function<void(int32_t, const TiffSampleRow&)>& row,
+                         const std::function<void(uint64_t)>& bandRead = {});
 
 }  // namespace pix

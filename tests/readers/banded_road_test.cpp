@@ -7,6 +7,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,29 @@ std::vector<std::string> madeJpegs(const TempDir& dir) {
     return paths;
 }
 
+std::string extensionOf(const std::string& path) { return path.substr(path.rfind('.') + 1); }
+
+// The formats whose readers hand out rows in order (some of their files,
+// interlaced or converted by the library, are still read whole).
+// Fixtures cut off at two thirds of their length: what was decoded stays,
+// the rest is filler (background, black or gray, as each reader has it).
+std::vector<std::string> cutFixtures(const TempDir& dir) {
+    const char* names[] = {"bmp_rgb24_v5.bmp", "bmp_pal8.bmp", "bmp_bw1.bmp",    "pcx_rgb24.pcx", "pcx_pil_1.pcx",
+                           "png_rgb8.png",     "png_gray1.png", "png_rgba8.png", "tiff_rgb_lzw.tif",
+                           "tiff_rgba.tif",    "gif_red_yellow.gif"};
+    std::vector<std::string> paths;
+    for (const char* name : names) {
+        std::vector<uint8_t> bytes = pixtest::readFile(pixtest::dataPath(name));
+        bytes.resize(bytes.size() * 2 / 3);
+        paths.push_back(dir / (std::string("cut_") + name));
+        pixtest::writeFile(paths.back(), bytes);
+    }
+    return paths;
+}
+
 bool hasRowReader(const std::string& path) {
-    const std::string ext = path.substr(path.rfind('.') + 1);
-    return ext == "jpg" || ext == "png";
+    const std::string ext = extensionOf(path);
+    return ext == "jpg" || ext == "png" || ext == "tif" || ext == "gif" || ext == "bmp" || ext == "pcx";
 }
 
 struct Request {
@@ -91,7 +112,8 @@ TEST(BandedRoad, GivesTheBytesOfTheWholeRasterRoad) {
     std::vector<std::string> files = fixtureImages();
     ASSERT_GT(files.size(), 40u);
     for (const std::string& p : madeJpegs(dir)) files.push_back(p);
-    int banded = 0;
+    for (const std::string& p : cutFixtures(dir)) files.push_back(p);
+    std::map<std::string, int> banded;  // by extension
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
         Image whole;
@@ -134,9 +156,10 @@ TEST(BandedRoad, GivesTheBytesOfTheWholeRasterRoad) {
                 // Rows in order from a row reader go the banded way; the
                 // others (and tiny images) are read whole and resized after.
                 if (!result.resized && W > 2 && H > 2) resample(band, r.width, r.height, filter);
-                banded += result.resized;
-                EXPECT_EQ(result.resized, hasRowReader(path) && W > 2 && H > 2 &&
-                                              path.find("interlaced") == std::string::npos);
+                banded[extensionOf(path)] += result.resized;
+                if (!hasRowReader(path) || W <= 2 || H <= 2 || path.find("interlaced") != std::string::npos) {
+                    EXPECT_FALSE(result.resized);
+                }
                 ASSERT_EQ(band.width, expect.width);
                 ASSERT_EQ(band.height, expect.height);
                 ASSERT_EQ(band.layout, expect.layout);
@@ -147,5 +170,5 @@ TEST(BandedRoad, GivesTheBytesOfTheWholeRasterRoad) {
                 EXPECT_EQ(band.xdpi, expect.xdpi);
             }
     }
-    EXPECT_GT(banded, 200);
+    for (const char* ext : {"jpg", "png", "tif", "gif", "bmp", "pcx"}) EXPECT_GT(banded[ext], 50) << ext;
 }
