@@ -11,8 +11,6 @@
 // package: each one as a baseline and as a progressive copy (jpegtran).
 //
 // Usage: bench_folder [rounds] [photo folder] [path to pixmarsh-cli]
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,46 +25,13 @@
 #include "bench_support.h"
 
 namespace fs = std::filesystem;
+using benchsupport::Measure;
+using benchsupport::runCommand;
 using benchsupport::shell;
 
 namespace {
 
 constexpr const char* kPhotoSource = "/usr/share/backgrounds/mate/nature";
-
-struct Measure {
-    double seconds = 1e9;     // best wall-clock time
-    double cpuSeconds = 1e9;  // best user + system time: steadier on a shared machine
-    long peakKb = 0;          // largest resident set of the command (and its threads)
-};
-
-// Runs argv with its output to /dev/null; the child's own resource use comes
-// from wait4, so earlier commands do not blur the peak memory.
-Measure runCommand(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::fflush(nullptr);  // the child must not write this program's buffered lines again
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        ::execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    Measure m;
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    m.peakKb = usage.ru_maxrss;
-    m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "command failed: %s ...\n", argv[0].c_str());
-        std::exit(1);
-    }
-    return m;
-}
 
 std::vector<std::string> jpegsIn(const std::string& folder) {
     std::vector<std::string> files;
@@ -187,6 +152,6 @@ int main(int argc, char** argv) {
     const double ours = tools[1].best.seconds;
     std::printf("default jobs, wall clock: %.2f of vipsthumbnail's time (target at most %.3f), %.2f of mogrify's "
                 "(target at most %.3f)\n",
-                ours / vipsBest.seconds, 1 / 1.6, ours / magick.seconds, 1 / 5.0);
+                ours / vipsBest.seconds, 1 / 1.8, ours / magick.seconds, 1 / 5.0);
     return 0;
 }

@@ -1,5 +1,9 @@
 #pragma once
 // Small helpers shared by the benchmark programs.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +33,41 @@ inline void shell(const std::string& cmd) {
         std::fprintf(stderr, "command failed: %s\n", cmd.c_str());
         std::exit(1);
     }
+}
+
+struct Measure {
+    double seconds = 1e9;     // best wall-clock time
+    double cpuSeconds = 1e9;  // best user + system time: steadier on a shared machine
+    long peakKb = 0;          // largest resident set of the command (and its threads)
+};
+
+// Runs argv with its output to /dev/null; the child's own resource use comes
+// from wait4, so earlier commands do not blur the peak memory.
+inline Measure runCommand(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::fflush(nullptr);  // the child must not write this program's buffered lines again
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
+        ::execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    Measure m;
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    m.peakKb = usage.ru_maxrss;
+    m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "command failed: %s ...\n", argv[0].c_str());
+        std::exit(1);
+    }
+    return m;
 }
 
 // Writes the image as a binary PPM for the reference tools.

@@ -46,10 +46,14 @@ struct RunOptions {
 };
 
 // The working state of one worker.
+class SpareThreads;
+
 struct Worker {
     Image image;
     int32_t lastLoadedDpi = 300;
     std::string skipReason;
+    // Threads of the run that a photo may borrow (none outside a run).
+    SpareThreads* spare = nullptr;
 };
 
 class BatchEngine {

@@ -17,6 +17,9 @@
 #include "engine/memory_budget.h"
 #include "engine/processed_record.h"
 #include "engine/run_plan.h"
+#include "engine/shared_photo.h"
+#include "engine/steps.h"
+#include "imageops/scaler.h"
 #include "image/sink.h"
 
 namespace pix {
@@ -27,8 +30,9 @@ namespace {
 class Run : public RunGate {
 public:
     Run(BatchEngine& engine, const std::vector<std::string>& files, std::vector<Plan> plans, bool keepGoing,
-        const RoadRules& rules, unsigned workers, uint64_t memoryLimit, bool secondRaster)
-        : working_(workers),
+        const RoadRules& rules, unsigned workers, unsigned threads, uint64_t memoryLimit, bool secondRaster)
+        : spare_(int(threads) - int(workers)),
+          working_(workers),
           engine_(engine),
           files_(files),
           plans_(std::move(plans)),
@@ -53,7 +57,23 @@ public:
     std::string outputPlaced(const std::string& input, const std::string& output) override;
 
 private:
+    SpareThreads spare_;  // threads asked for beyond the workers, and those of workers done
+
     bool shouldTakeMore() const { return !stopping_ && (keepGoing_ || failedAt_ == npos); }
+    // What a file needs at its peak by its header: on the banded road only
+    // its resized image is held.
+    uint64_t fileMemory(const ImageProbe& probe) const {
+        const EngineProfile& p = engine_.profile();
+        if (probe.rowsInOrder && p.isSet(Key::ResizeMethod) && probe.width > 2 && probe.height > 2 &&
+            probe.width <= INT32_MAX && probe.height <= INT32_MAX) {
+            const int32_t W = int32_t(probe.width), H = int32_t(probe.height);
+            const ResizePlan plan = resizePlan(p, W, H);
+            TargetSize t;
+            if (plan.resizes && resolveSizeRequest(W, H, plan.width, plan.height, t))
+                return bandedMemoryNeeded(probe, t.width, t.height, secondRaster_);
+        }
+        return memoryNeeded(probe, secondRaster_);
+    }
 
     static constexpr size_t npos = size_t(-1);
     size_t working_;  // workers still taking files
@@ -80,6 +100,7 @@ private:
 
 void Run::work(Worker& worker) {
     worker.image = Image();
+    worker.spare = &spare_;
     while (true) {
         size_t index;
         {
@@ -89,7 +110,7 @@ void Run::work(Worker& worker) {
         }
         // The file starts when what its header declares fits the budget.
         ImageProbe probe;
-        const uint64_t need = probeImage(files_[index], probe) ? memoryNeeded(probe, secondRaster_) : 0;
+        const uint64_t need = probeImage(files_[index], probe) ? fileMemory(probe) : 0;
         FileOutcome out;
         if (budget_.admit(index, need)) {
             out = takeFileRoad(engine_, worker, index, files_[index], plans_[index], rules_, *this);
@@ -110,6 +131,9 @@ void Run::work(Worker& worker) {
         changed_.notify_all();
     }
     worker.image = Image();
+    worker.spare = nullptr;
+    // This thread is free now: a photo still in work may borrow it.
+    spare_.give();
     std::lock_guard lock(mutex_);
     --working_;
     changed_.notify_all();
@@ -189,10 +213,11 @@ RunResult Run::report(BatchObserver* observer, std::vector<std::thread>& threads
     return result;
 }
 
+// The threads a run may use: --jobs, or one per processor.
+unsigned threadCount(unsigned asked) { return asked ? asked : std::max(1u, std::thread::hardware_concurrency()); }
+
 unsigned workerCount(unsigned asked, size_t files) {
-    unsigned n = asked;
-    if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
-    return unsigned(std::max<size_t>(1, std::min<size_t>(n, files)));
+    return unsigned(std::max<size_t>(1, std::min<size_t>(threadCount(asked), files)));
 }
 
 // True when some file's output would be written over the file itself.
@@ -255,7 +280,7 @@ RunResult BatchEngine::runBatch(BatchObserver* observer) {
     const int64_t limitMiB = options_.memoryLimitMiB ? int64_t(options_.memoryLimitMiB) : p.number(Key::MemoryLimit, "0");
     const uint64_t memoryLimit = limitMiB > 0 ? uint64_t(limitMiB) * kMiB : defaultMemoryLimit();
     const bool secondRaster = !p.valueOf(Key::ResizeMethod, "").empty() || !p.valueOf(Key::Orientation, "").empty();
-    Run run(*this, files, std::move(plans), keepGoing, rules, n, memoryLimit, secondRaster);
+    Run run(*this, files, std::move(plans), keepGoing, rules, n, threadCount(options_.jobs), memoryLimit, secondRaster);
     std::vector<Worker> workers(n - 1);
     std::vector<std::thread> threads;
     RunResult result;

@@ -67,6 +67,16 @@ uint64_t defaultMemoryLimit() {
     return std::max(limit, 512 * kMiB);
 }
 
+uint64_t bandedMemoryNeeded(const ImageProbe& probe, int32_t tw, int32_t th, bool secondRaster) {
+    const uint64_t w = uint64_t(std::max<int64_t>(probe.width, 0));
+    const uint64_t pixels = uint64_t(std::max(tw, 0)) * uint64_t(std::max(th, 0));
+    const uint64_t resized = 3 * pixels + (probe.alpha ? pixels : 0);
+    // Rows of the source: the reader's and the scaler's; the work rows the
+    // vertical lists read are of the resized width.
+    const uint64_t rows = 2 * 4 * w + 64 * 4 * uint64_t(std::max(tw, 0));
+    return probe.decoderBytes + rows + resized * (secondRaster ? 2 : 1);
+}
+
 uint64_t memoryNeeded(const ImageProbe& probe, bool secondRaster) {
     const uint64_t w = uint64_t(std::max<int64_t>(probe.width, 0)), h = uint64_t(std::max<int64_t>(probe.height, 0));
     const uint64_t pixels = w * h, colour = 3 * pixels;

@@ -28,6 +28,11 @@ uint64_t defaultMemoryLimit();
 // new image of it, a second raster.
 uint64_t memoryNeeded(const ImageProbe& probe, bool secondRaster);
 
+// The memory a file needs at its peak on the banded road, resized to
+// tw x th as it is decoded: the decoder's own buffers, a row or two of the
+// source and the resized image (twice when an operation makes a new image).
+uint64_t bandedMemoryNeeded(const ImageProbe& probe, int32_t tw, int32_t th, bool secondRaster);
+
 // "<path>: image of W x H needs N MiB, more than the memory limit of M MiB"
 std::string msgOverMemoryLimit(const std::string& path, const ImageProbe& probe, uint64_t bytes, uint64_t limit);
 

@@ -3,12 +3,32 @@
 
 #include "engine/batch_engine.h"
 #include "engine/processed_marker.h"
+#include "engine/shared_photo.h"
 #include "engine/pixel_steps.h"
 #include "engine/steps.h"
 #include "readers/raster_rows.h"
 #include "readers/readers.h"
 
 namespace pix {
+
+namespace {
+
+// A spare thread taken for one photo, given back at the end of its load.
+class BorrowedThread {
+public:
+    explicit BorrowedThread(SpareThreads* spare) : spare_(spare && spare->take() ? spare : nullptr) {}
+    ~BorrowedThread() {
+        if (spare_) spare_->give();
+    }
+    BorrowedThread(const BorrowedThread&) = delete;
+    BorrowedThread& operator=(const BorrowedThread&) = delete;
+    bool held() const { return spare_ != nullptr; }
+
+private:
+    SpareThreads* spare_;
+};
+
+}  // namespace
 
 bool BatchEngine::processImage(Worker& worker, const std::string& path) {
     Image& img = worker.image;
@@ -20,9 +40,14 @@ bool BatchEngine::processImage(Worker& worker, const std::string& path) {
     img.params = EncodingParams();
     // When the profile resizes, a reader that hands out rows in order
     // resizes them as it decodes: the full-size image is never held.
+    // A spare thread of the run resizes the rows while this one decodes.
     const bool resizeAsked = profile_.isSet(Key::ResizeMethod);
-    RasterRows rows = resizeAsked ? RasterRows(img, [this](int32_t W, int32_t H, Layout layout, bool alpha) {
-        return bandedResize(profile_, W, H, layout, alpha);
+    BorrowedThread helper(resizeAsked ? worker.spare : nullptr);
+    RasterRows rows = resizeAsked ? RasterRows(img, [this, &helper](int32_t W, int32_t H, Layout layout, bool alpha) {
+        std::unique_ptr<RowConsumer> resize = bandedResize(profile_, W, H, layout, alpha);
+        if (resize && helper.held())
+            resize = std::make_unique<PipedConsumer>(std::move(resize), Image::rowBytes(layout, W), W, alpha);
+        return resize;
     })
                                   : RasterRows(img);
     const LoadResult loaded = loadImageBanded(path, img, rows);

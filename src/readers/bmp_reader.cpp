@@ -390,6 +390,7 @@ bool probeBmp(const uint8_t* data, size_t size, ImageProbe& probe) {
     probe.height = h.height;
     probe.bilevel = h.bitCount == 1;
     probe.alpha = h.bitCount >= 16 && (h.bitCount == 32 || h.masks[3] != 0);
+    probe.rowsInOrder = !probe.alpha && h.compression != kRle8 && h.compression != kRle4;
     return true;
 }
 

@@ -120,6 +120,7 @@ bool probeGif(const uint8_t* data, size_t size, ImageProbe& probe) {
             probe.height = data[pos + 7] | data[pos + 8] << 8;
             const uint8_t flags = data[pos + 9];
             probe.bilevel = flags & 0x80 ? blackWhite(pos + 10, flags) : blackWhite(13, screenFlags);
+            probe.rowsInOrder = !(flags & 0x40);  // not interlaced
             return probe.width > 0 && probe.height > 0;
         }
         if (kind != 0x21 || pos + 2 > size) return false;

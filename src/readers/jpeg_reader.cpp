@@ -278,6 +278,7 @@ bool probeJpeg(const uint8_t* data, size_t size, ImageProbe& probe) {
             probe.width = int64_t(data[pos + 7]) << 8 | data[pos + 8];
             const bool progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
             if (progressive) probe.decoderBytes = uint64_t(probe.width) * uint64_t(probe.height) * data[pos + 9] * 2;
+            probe.rowsInOrder = true;
             return probe.width > 0 && probe.height > 0;
         }
         if (marker == 0xDA || marker == 0xD9 || length < 2) return false;

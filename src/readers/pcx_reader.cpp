@@ -87,6 +87,7 @@ bool probePcx(const uint8_t* data, size_t size, ImageProbe& probe) {
     probe.height = int64_t(le16(10)) - le16(6) + 1;
     probe.bilevel = bits == 1 && planes == 1;
     probe.alpha = bits == 8 && planes == 4;
+    probe.rowsInOrder = !probe.alpha;
     return probe.width > 0 && probe.height > 0;
 }
 

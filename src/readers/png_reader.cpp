@@ -296,6 +296,7 @@ bool probePng(const uint8_t* data, size_t size, ImageProbe& probe) {
         pos = size_t(next);
     }
     probe.alpha = (colorType & PNG_COLOR_MASK_ALPHA) || trns;
+    probe.rowsInOrder = !interlaced;
     if (probe.alpha && interlaced) probe.decoderBytes = uint64_t(probe.width) * uint64_t(probe.height) * 4;
     return probe.width > 0 && probe.height > 0;
 }

@@ -43,6 +43,9 @@ struct ImageProbe {
     int64_t width = 0, height = 0;
     bool bilevel = false, alpha = false;
     uint64_t decoderBytes = 0;
+    // The reader hands the rows out top row first (see raster_rows.h), so
+    // a resize holds only the resized image.
+    bool rowsInOrder = false;
 };
 
 // A header probe: false when the header is not one of its format (the

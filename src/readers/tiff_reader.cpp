@@ -241,6 +241,7 @@ bool probeTiff(const uint8_t* data, size_t size, ImageProbe& probe) {
     probe.height = pg.h;
     probe.bilevel = pg.bps == 1 && pg.spp == 1 && pg.photometric != PHOTOMETRIC_PALETTE;
     probe.alpha = pg.alphaSample >= 0;
+    probe.rowsInOrder = (probe.bilevel && !pg.tiled) || convertedHere(pg);
     // A tile far beyond the image is the reader's to refuse, with its cause.
     const uint64_t bytesPerPixel = uint64_t(pg.spp) * std::max<uint16_t>(pg.bps, 8) / 8;
     const uint64_t chunk = std::min(uint64_t(pg.chunkW) * pg.chunkH, uint64_t(pg.w) * pg.h) * bytesPerPixel;

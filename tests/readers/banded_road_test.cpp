@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/shared_photo.h"
 #include "image/sink.h"
 #include "imageops/band_scaler.h"
 #include "imageops/resample_filters.h"
@@ -131,15 +132,20 @@ TEST(BandedRoad, GivesTheBytesOfTheWholeRasterRoad) {
             {"width only", W / 2 + 1, H},
             {"to one row", W, 1},
         };
+        // The rows resized on this thread, and on a helper thread while this
+        // one decodes (piped).
+        for (const bool piped : {false, true})
         for (int filter = kFilterNone; filter <= kFilterLanczos3; ++filter)
             for (const Request& r : requests) {
-                SCOPED_TRACE(std::string(r.what) + " with filter " + std::to_string(filter));
+                SCOPED_TRACE(std::string(r.what) + " with filter " + std::to_string(filter) + (piped ? ", piped" : ""));
                 Image band;
                 band.blank();
                 RasterRows rows(band, [&](int32_t w, int32_t h, Layout layout, bool alpha) {
                     TargetSize t;
                     EXPECT_TRUE(resolveSizeRequest(w, h, r.width, r.height, t));
-                    return std::make_unique<BandScaler>(w, h, layout, alpha, t, filter);
+                    std::unique_ptr<RowConsumer> c = std::make_unique<BandScaler>(w, h, layout, alpha, t, filter);
+                    if (piped) c = std::make_unique<PipedConsumer>(std::move(c), Image::rowBytes(layout, w), w, alpha);
+                    return c;
                 });
                 LoadResult result;
                 if (!readable) {
