@@ -61,6 +61,32 @@ TEST(MemoryBudget, ProbesReadWhatTheReadersWillHold) {
     EXPECT_FALSE(pix::probeImage(dir / "sparse.jpg", probe));
 }
 
+// A reader that hands its rows out in order holds, when resizing, the
+// resized image and a few rows, whatever the size of the input.
+TEST(MemoryBudget, TheBandedRoadCountsTheResizedImage) {
+    pixtest::TempDir dir;
+    const struct {
+        const char* name;
+        bool rowsInOrder;
+    } cases[] = {{"p.jpg", true}, {"p.png", true}, {"p.gif", true}, {"p.tif", true},
+                 {"p.bmp", true}, {"p.pcx", true}, {"p.jp2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pixtest::savePhotoImage(dir / c.name, 61, 47);
+        pix::ImageProbe probe;
+        ASSERT_TRUE(pix::probeImage(dir / c.name, probe));
+        EXPECT_EQ(probe.rowsInOrder, c.rowsInOrder);
+    }
+    pix::ImageProbe giant;
+    giant.width = 30000;
+    giant.height = 20000;
+    giant.rowsInOrder = true;
+    const uint64_t banded = pix::bandedMemoryNeeded(giant, 900, 600, true);
+    EXPECT_GE(banded, 2u * 900u * 600u * 3u);
+    EXPECT_LT(banded, 8 * kMiB);
+    EXPECT_GT(pix::memoryNeeded(giant, true), 3000 * kMiB);
+}
+
 TEST(MemoryBudget, AFileWaitsUntilItFitsBesideWhatOthersHold) {
     pix::MemoryBudget budget(100);
     ASSERT_TRUE(budget.admit(0, 60));

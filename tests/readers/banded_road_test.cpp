@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "engine/shared_photo.h"
+#include "image/error.h"
 #include "image/sink.h"
 #include "imageops/band_scaler.h"
 #include "imageops/resample_filters.h"
 #include "imageops/scaler.h"
 #include "readers/raster_rows.h"
 #include "readers/readers.h"
+#include "support/attack_files.h"
 #include "support/test_support.h"
 #include "writers/writers.h"
 
@@ -177,4 +179,36 @@ TEST(BandedRoad, GivesTheBytesOfTheWholeRasterRoad) {
             }
     }
     for (const char* ext : {"jpg", "png", "tif", "gif", "bmp", "pcx"}) EXPECT_GT(banded[ext], 50) << ext;
+}
+
+// A stated size over the pixel cap of a whole raster: refused on the
+// whole-raster road, converted on the banded road, which holds only the
+// resized image (the allocation of the whole one would throw).
+TEST(BandedRoad, AnImageOverTheWholeRasterCapConvertsWhenResized) {
+    TempDir dir;
+    const std::string path = dir / "wide.png";
+    ASSERT_TRUE(attack::save(path, attack::pngZeroRows(20000, 15000)));
+    Image whole;
+    whole.blank();
+    EXPECT_THROW(loadImage(path, whole), Error);
+    for (const int filter : {int(kFilterNone), int(kFilterTriangle)}) {
+        Image band;
+        band.blank();
+        size_t held = 0;
+        RasterRows rows(band, [&](int32_t w, int32_t h, Layout layout, bool alpha) {
+            auto scaler = std::make_unique<BandScaler>(w, h, layout, alpha, TargetSize{200, 150}, filter);
+            held = scaler->heldBytes();
+            return scaler;
+        });
+        const LoadResult result = loadImageBanded(path, band, rows);
+        EXPECT_TRUE(result.resized);
+        EXPECT_EQ(result.sourceWidth, 20000);
+        EXPECT_EQ(result.sourceHeight, 15000);
+        EXPECT_EQ(band.width, 200);
+        EXPECT_EQ(band.height, 150);
+        EXPECT_LT(held, size_t(8) << 20);
+        // Every bit clear: black, bilevel by nearest pixel, gray by the filter.
+        EXPECT_EQ(band.layout, filter == kFilterNone ? Layout::Bilevel : Layout::Bgr24);
+        EXPECT_TRUE(std::all_of(band.pixels.begin(), band.pixels.end(), [](uint8_t v) { return v == 0; }));
+    }
 }

@@ -64,14 +64,16 @@ struct BitWriter {
 
 }  // namespace
 
-Bytes pngZeroRows(uint32_t side) {
+Bytes pngZeroRows(uint32_t side) { return pngZeroRows(side, side); }
+
+Bytes pngZeroRows(uint32_t width, uint32_t height) {
     Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     Bytes ihdr;
-    put32be(ihdr, side);
-    put32be(ihdr, side);
+    put32be(ihdr, width);
+    put32be(ihdr, height);
     ihdr.insert(ihdr.end(), {1, 0, 0, 0, 0});  // 1-bit gray
     pngChunk(png, "IHDR", ihdr);
-    pngChunk(png, "IDAT", deflated(Bytes(size_t(side) * (1 + (side + 7) / 8), 0)));
+    pngChunk(png, "IDAT", deflated(Bytes(size_t(height) * (1 + (width + 7) / 8), 0)));
     pngChunk(png, "IEND", {});
     return png;
 }

@@ -12,6 +12,7 @@ using Bytes = std::vector<uint8_t>;
 
 // A 1-bit gray PNG of side x side whose rows are all zero (black): 32 kB at 16384.
 Bytes pngZeroRows(uint32_t side);
+Bytes pngZeroRows(uint32_t width, uint32_t height);
 // An 8-bit gray deflate TIFF of side x side whose strips of 256 rows all
 // point at the one stream of a strip's zeros.
 Bytes tiffSharedStrips(uint32_t side);
