@@ -182,9 +182,15 @@ void readSamples(TIFF* tif, const TiffSource& src, const TiffPage& pg, RasterRow
         rows.start(int32_t(pg.w), int32_t(pg.h), bilevel ? Layout::Bilevel : Layout::Bgr24, pg.alphaSample >= 0);
     };
     const bool whiteIsOne = pg.photometric != PHOTOMETRIC_MINISWHITE;
+    // Interleaved 8-bit RGB without extra samples: each sample is its own
+    // 8-bit value (its 16-bit quantum is 257 times it), copied as it is.
+    const bool rgb8 = pg.photometric == PHOTOMETRIC_RGB && pg.bps == 8 && pg.spp == 3 && pg.alphaSample < 0 &&
+                      pg.planar == PLANARCONFIG_CONTIG && pg.sampleFormat != SAMPLEFORMAT_IEEEFP;
     auto row = [&](int32_t y, const TiffSampleRow& s) {
         uint8_t* dst = rows.pixels(y);
-        if (bilevel) {
+        if (rgb8) {
+            s.rgb8ToBgr(dst);
+        } else if (bilevel) {
             for (uint32_t x = 0; x < pg.w; ++x)
                 if ((s(x, 0) != 0) == whiteIsOne) dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
         } else {

@@ -67,6 +67,19 @@ double TiffSampleRow::operator()(uint32_t x, int s) const {
     return sampleAt(row, size_t(xi) * perPixel + (planes ? 0 : s), pg_);
 }
 
+void TiffSampleRow::rgb8ToBgr(uint8_t* out) const {
+    for (uint32_t c = 0, x0 = 0; x0 < pg_.w; ++c, x0 += pg_.chunkW) {
+        const uint8_t* in = chunks_[c].data.get() + size_t(rowInChunk_) * rowBytes_;
+        const uint32_t n = std::min(pg_.chunkW, pg_.w - x0);
+        uint8_t* o = out + 3 * size_t(x0);
+        for (uint32_t i = 0; i < n; ++i, in += 3, o += 3) {
+            o[0] = in[2];
+            o[1] = in[1];
+            o[2] = in[0];
+        }
+    }
+}
+
 void probeTiffData(TIFF* tif, const TiffSource& src, const TiffPage& pg) {
     const tmsize_t chunk = pg.tiled ? TIFFTileSize(tif) : TIFFVStripSize(tif, pg.chunkH);
     const tmsize_t row = pg.tiled ? TIFFTileRowSize(tif) : TIFFScanlineSize(tif);

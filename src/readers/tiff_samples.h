@@ -34,6 +34,8 @@ public:
         : pg_(pg), chunks_(chunks), rowBytes_(rowBytes), across_(across) {}
     double operator()(uint32_t x, int s) const;
     void setRow(uint32_t rowInChunk) { rowInChunk_ = rowInChunk; }
+    // Interleaved 8-bit RGB: the row as BGR into out (width pixels).
+    void rgb8ToBgr(uint8_t* out) const;
 
 private:
     const TiffPage& pg_;
