@@ -1,10 +1,11 @@
 #pragma once
-// Input readers. Each decodes a whole file held in memory into the working
-// image: pixels (bilevel or 24-bit BGR), size, the file's own resolution (0
-// when the file states none), alpha plane, and in img.params the input's
-// BitsPerSample, SamplesPerPixel and metadata. Damaged data either throws an
-// Error with the cause or leaves what was decoded. No reader allocates more
-// than checkImageSize allows.
+// Input readers. Each decodes a whole file held in memory (mapped, see
+// input_file.h) into the working image, or hands its rows to a RasterRows
+// that resizes them as they come (raster_rows.h): pixels (bilevel or 24-bit
+// BGR), size, the file's own resolution (0 when the file states none), alpha
+// plane, and in img.params the input's BitsPerSample, SamplesPerPixel and
+// metadata. Damaged data either throws an Error with the cause or leaves what
+// was decoded. No reader allocates more than checkImageSize allows.
 #include <cstddef>
 #include <cstdint>
 #include <string>
