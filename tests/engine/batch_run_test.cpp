@@ -330,3 +330,34 @@ TEST(BatchRun, ResultOfARunEndedByAFailureListsTheFilesNotTried) {
             EXPECT_TRUE(leftovers(dir.path()).empty());
         }
 }
+
+// With more jobs than photos a photo borrows the spare thread: one thread
+// decodes while the other resizes. The output is the one of a single thread.
+TEST(BatchRun, ASharedPhotoGivesTheBytesOfOneThread) {
+    TempDir dir;
+    const std::string photo = dir / "in/photo.jpg";
+    makeJpeg(photo, 640, 480);
+    Image alpha = pixtest::photoImage(320, 240);
+    alpha.alpha.assign(size_t(320) * 240, 255);
+    for (size_t i = 0; i < alpha.alpha.size(); i += 7) alpha.alpha[i] = uint8_t(i % 3 == 0 ? 0 : 90);
+    const std::string translucent = dir / "in/alpha.png";
+    ASSERT_TRUE(saveImage(alpha, translucent));
+    for (const std::string& input : {photo, translucent}) {
+        SCOPED_TRACE(input);
+        std::vector<std::vector<uint8_t>> outputs;
+        for (const unsigned jobs : {1u, 2u}) {
+            BatchEngine engine;
+            engine.profile().setLines({"resizemethod=resizebypixel", "width=200", "height=150",
+                                       "keepdimensionratio=true", "resamplemethod=lanczos3", "imageformat=png",
+                                       "savein=" + dir.path() + "out" + std::to_string(jobs)});
+            engine.jobFiles() = {input};
+            engine.options().jobs = jobs;
+            const RunResult result = engine.runBatch();
+            ASSERT_EQ(result.files.size(), 1u);
+            ASSERT_EQ(result.files[0].status, FileStatus::Written) << result.files[0].message;
+            outputs.push_back(pixtest::readFile(result.files[0].output));
+        }
+        EXPECT_FALSE(outputs[0].empty());
+        EXPECT_TRUE(outputs[0] == outputs[1]);
+    }
+}
