@@ -67,10 +67,14 @@ private:
         if (probe.rowsInOrder && p.isSet(Key::ResizeMethod) && probe.width > 2 && probe.height > 2 &&
             probe.width <= INT32_MAX && probe.height <= INT32_MAX) {
             const int32_t W = int32_t(probe.width), H = int32_t(probe.height);
-            const ResizePlan plan = resizePlan(p, W, H);
-            TargetSize t;
-            if (plan.resizes && resolveSizeRequest(W, H, plan.width, plan.height, t))
-                return bandedMemoryNeeded(probe, t.width, t.height, secondRaster_);
+            try {
+                const ResizePlan plan = resizePlan(p, W, H);
+                TargetSize t;
+                if (plan.resizes && resolveSizeRequest(W, H, plan.width, plan.height, t))
+                    return bandedMemoryNeeded(probe, t.width, t.height, secondRaster_);
+            } catch (const std::exception&) {
+                // A size that is no number fails the file on its road, with its message.
+            }
         }
         return memoryNeeded(probe, secondRaster_);
     }

@@ -93,13 +93,15 @@ ResizePlan resizePlan(const EngineProfile& p, int32_t W, int32_t H) {
 }
 
 std::unique_ptr<RowConsumer> bandedResize(const EngineProfile& p, int32_t W, int32_t H, Layout layout, bool alpha) {
-    const ResizePlan plan = resizePlan(p, W, H);
-    TargetSize t;
-    if (!plan.resizes || !resolveSizeRequest(W, H, plan.width, plan.height, t)) return nullptr;
+    // A size the profile does not give as a number, or a target the scaler
+    // refuses: the whole-raster road fails (or blanks) as it always has.
     try {
+        const ResizePlan plan = resizePlan(p, W, H);
+        TargetSize t;
+        if (!plan.resizes || !resolveSizeRequest(W, H, plan.width, plan.height, t)) return nullptr;
         return std::make_unique<BandScaler>(W, H, layout, alpha, t, plan.filter);
     } catch (const std::exception&) {
-        return nullptr;  // the whole-raster road fails (or blanks) as it always has
+        return nullptr;
     }
 }
 
