@@ -250,7 +250,9 @@ bool probeTiff(const uint8_t* data, size_t size, ImageProbe& probe) {
     probe.rowsInOrder = (probe.bilevel && !pg.tiled) || convertedHere(pg);
     // A tile far beyond the image is the reader's to refuse, with its cause.
     const uint64_t bytesPerPixel = uint64_t(pg.spp) * std::max<uint16_t>(pg.bps, 8) / 8;
-    const uint64_t chunk = std::min(uint64_t(pg.chunkW) * pg.chunkH, uint64_t(pg.w) * pg.h) * bytesPerPixel;
+    // The reader holds a band: one strip, or a row of tiles across the page.
+    const uint64_t bandW = pg.tiled ? (uint64_t(pg.w) + pg.chunkW - 1) / pg.chunkW * pg.chunkW : pg.chunkW;
+    const uint64_t chunk = std::min(bandW * pg.chunkH, uint64_t(pg.w) * pg.h) * bytesPerPixel;
     probe.decoderBytes = chunk + (convertedHere(pg) ? 0 : uint64_t(pg.w) * pg.h * 4);
     return pg.w > 0 && pg.h > 0;
 }
