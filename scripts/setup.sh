@@ -9,6 +9,8 @@ packages=(
   # codecs and text
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenjp2-7-dev libtiff-dev libgif-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
+  # colour profiles and metadata
+  liblcms2-dev libexiv2-dev colord-data libgs-common libimage-exiftool-perl
   # desktop application
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
   # the translation template (lupdate)

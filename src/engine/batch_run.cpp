@@ -15,6 +15,7 @@
 #include "engine/file_helpers.h"
 #include "engine/file_road.h"
 #include "engine/memory_budget.h"
+#include "engine/picture_policy.h"
 #include "engine/processed_record.h"
 #include "engine/run_plan.h"
 #include "engine/shared_photo.h"
@@ -41,7 +42,8 @@ public:
           keepGoing_(keepGoing),
           rules_(rules),
           budget_(memoryLimit),
-          secondRaster_(secondRaster) {}
+          secondRaster_(secondRaster),
+          upright_(turnsUpright(engine.profile())) {}
 
     // A worker's loop: takes the next file until none is left or the run ends.
     void work(Worker& worker);
@@ -64,19 +66,22 @@ private:
     // its resized image is held.
     uint64_t fileMemory(const ImageProbe& probe) const {
         const EngineProfile& p = engine_.profile();
+        // The upright turn of a tagged picture builds its result beside it too.
+        const int orientation = upright_ ? probe.orientation : 1;
+        const bool secondRaster = secondRaster_ || orientation != 1;
         if (probe.rowsInOrder && p.isSet(Key::ResizeMethod) && probe.width > 2 && probe.height > 2 &&
             probe.width <= INT32_MAX && probe.height <= INT32_MAX) {
             const int32_t W = int32_t(probe.width), H = int32_t(probe.height);
             try {
-                const ResizePlan plan = resizePlan(p, W, H);
+                const ResizePlan plan = resizePlan(p, W, H, orientation);
                 TargetSize t;
                 if (plan.resizes && resolveSizeRequest(W, H, plan.width, plan.height, t))
-                    return bandedMemoryNeeded(probe, t.width, t.height, secondRaster_);
+                    return bandedMemoryNeeded(probe, t.width, t.height, secondRaster);
             } catch (const std::exception&) {
                 // A size that is no number fails the file on its road, with its message.
             }
         }
-        return memoryNeeded(probe, secondRaster_);
+        return memoryNeeded(probe, secondRaster);
     }
 
     static constexpr size_t npos = size_t(-1);
@@ -90,6 +95,7 @@ private:
     const RoadRules rules_;
     MemoryBudget budget_;
     const bool secondRaster_;  // an operation makes a new image of the file's
+    const bool upright_;       // tagged pictures are turned upright
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "engine/encoding_settings.h"
 #include "profile/output_naming.h"
+#include "engine/picture_policy.h"
 #include "engine/pixel_steps.h"
 #include "engine/processed_record.h"
 #include "image/error.h"
@@ -69,6 +72,21 @@ void copyOriginal(const Road& r) {
     setFileDate(placed, fileDate(r.before));
 }
 
+// The input's bytes as the metadata policy lets them go out: as they are
+// (no edited copy), or edited; nullopt when the policy must change metadata
+// that cannot be edited in this file.
+struct InputBytes {
+    std::optional<std::vector<uint8_t>> edited;
+};
+
+std::optional<InputBytes> inputUnderPolicy(const Road& r) {
+    try {
+        return InputBytes{copyBytesUnderPolicy(r.profile, r.path)};
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
 // Favour size: the encoding is kept only when it is smaller than an input of
 // the same format. Encoded in memory to compare sizes: no temporary file of a
 // name a user's file could have.
@@ -79,8 +97,12 @@ std::string writeSmaller(Road& r) {
     if (!encodeImage(r.worker.image, output, encoded))
         throw Error(msgCannotCreateWriter(output, "No writer for its extension"));
     if (inputKeptAsSmaller(r.before.size, encoded.bytes().size(), r.path, output)) {
-        r.placed = copyFile(r.path, output, r.placement);
-        return "kept input";
+        if (const std::optional<InputBytes> input = inputUnderPolicy(r)) {
+            r.placed = input->edited ? writeFileBytes(output, *input->edited, r.placement)
+                                     : copyFile(r.path, output, r.placement);
+            return "kept input";
+        }
+        // Metadata the policy removes cannot be edited in the input: the encoding goes.
     }
     r.placed = writeFileBytes(output, encoded.bytes(), r.placement);
     return "encoded";
@@ -91,7 +113,13 @@ std::string writeOutput(Road& r) {
     const std::string& output = r.plan.output;
     switch (writeRoadFor(r.profile, r.path, output)) {
         case WriteRoad::FavourSize: return writeSmaller(r);
-        case WriteRoad::Copy: r.placed = copyFile(r.path, output, r.placement); return "copied";
+        case WriteRoad::Copy:
+            if (const std::optional<InputBytes> input = inputUnderPolicy(r)) {
+                r.placed = input->edited ? writeFileBytes(output, *input->edited, r.placement)
+                                         : copyFile(r.path, output, r.placement);
+                return "copied";
+            }
+            break;  // metadata the policy removes cannot be edited in the input: it is encoded
         case WriteRoad::Encode: break;
     }
     if (!findWriter(output)) return "";
@@ -202,6 +230,7 @@ bool inputKeptAsSmaller(int64_t inputBytes, size_t encodedBytes, const std::stri
 void prepareEncoding(const EngineProfile& profile, Worker& worker) {
     encodingSettingsStep(profile, worker.image.params, worker.lastLoadedDpi);
     worker.image.params.iptc.clear();
+    metadataStep(profile, worker.image.params);
 }
 
 FileOutcome takeFileRoad(BatchEngine& engine, Worker& worker, size_t index, const std::string& path, const Plan& plan,

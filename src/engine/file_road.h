@@ -52,7 +52,8 @@ enum class WriteRoad {
 WriteRoad writeRoadFor(const EngineProfile& profile, const std::string& input, const std::string& output);
 // Favour size: the input is kept when it is smaller than the encoding and of the output's format.
 bool inputKeptAsSmaller(int64_t inputBytes, size_t encodedBytes, const std::string& input, const std::string& output);
-// The encoding settings of a file's output, set once its pixel steps are done.
+// The encoding settings of a file's output and the metadata it carries, set
+// once its pixel steps are done.
 void prepareEncoding(const EngineProfile& profile, Worker& worker);
 // Why a file whose data end early is skipped.
 inline constexpr const char* kDataEndedEarly =

@@ -3,9 +3,12 @@
 
 #include "engine/batch_engine.h"
 #include "engine/processed_marker.h"
+#include "engine/picture_policy.h"
 #include "engine/shared_photo.h"
 #include "engine/pixel_steps.h"
 #include "engine/steps.h"
+#include "image/colour_transform.h"
+#include "profile/output_naming.h"
 #include "readers/raster_rows.h"
 #include "readers/readers.h"
 
@@ -42,14 +45,27 @@ bool BatchEngine::processImage(Worker& worker, const std::string& path) {
     // resizes them as it decodes: the full-size image is never held.
     // A spare thread of the run resizes the rows while this one decodes.
     const bool resizeAsked = profile_.isSet(Key::ResizeMethod);
+    const bool outputHoldsProfile = holdsColourProfile(splitPath(outputPlaceFor(profile_, path).name).extension);
     BorrowedThread helper(resizeAsked ? worker.spare : nullptr);
-    RasterRows rows = resizeAsked ? RasterRows(img, [this, &helper](int32_t W, int32_t H, Layout layout, bool alpha) {
-        std::unique_ptr<RowConsumer> resize = bandedResize(profile_, W, H, layout, alpha);
+    // By the time the rows start the reader has read the header: the
+    // orientation tag sets the resize box, and the colour profile becomes a
+    // conversion of each decoded row before the scaler sees it.
+    RasterRows* rowsOf = nullptr;
+    std::shared_ptr<ColourTransform> colour;
+    RasterRows rows = resizeAsked ? RasterRows(img, [&](int32_t W, int32_t H, Layout layout, bool alpha) {
+        orientationTagStep(profile_, img);
+        colour = rowColourTransform(profile_, outputHoldsProfile, img.params);
+        if (colour && layout == Layout::Bgr24)
+            rowsOf->setRowHook([colour](uint8_t* pixels, uint8_t*, int32_t width, Layout) {
+                colour->convertRow(pixels, size_t(width));
+            });
+        std::unique_ptr<RowConsumer> resize = bandedResize(profile_, W, H, layout, alpha, img.params.orientation);
         if (resize && helper.held())
             resize = std::make_unique<PipedConsumer>(std::move(resize), Image::rowBytes(layout, W), W, alpha);
         return resize;
     })
                                   : RasterRows(img);
+    rowsOf = &rows;
     const LoadResult loaded = loadImageBanded(path, img, rows);
     const bool read = loaded.read;
     worker.lastLoadedDpi = img.xdpi;
@@ -59,6 +75,11 @@ bool BatchEngine::processImage(Worker& worker, const std::string& path) {
                            : "no reader for this file's extension";
         return false;
     }
+    // How the picture stands and which colours it holds are settled before
+    // any step (a banded load settled them as its rows started): the resize
+    // sees the upright picture's sides, and every step works on sRGB pixels.
+    orientationTagStep(profile_, img);
+    colourStep(profile_, outputHoldsProfile, img);
     for (const PixelStep& step : pixelSteps())
         if ((step.always || isAsked(step, profile_)) && !(loaded.resized && step.key == Key::ResizeMethod))
             step.run(profile_, img);

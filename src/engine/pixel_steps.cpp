@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/encoding_settings.h"
+#include "engine/picture_policy.h"
 #include "engine/steps.h"
 #include "imageops/tone.h"
 #include "profile/text.h"
@@ -14,8 +15,12 @@ namespace {
 
 int narrow16(int32_t n) { return int16_t(uint16_t(uint32_t(n))); }
 
-const std::array<PixelStep, 8> kPixelSteps = {{
+const std::array<PixelStep, 9> kPixelSteps = {{
     {Key::ResizeMethod, Asks::AnyValue, false, [](const EngineProfile& p, Image& img) { resizeStep(p, img); }},
+    // Upright as the orientation tag says, after the resize (which swapped its
+    // box for it) and before every turn the profile asks. A copy of the input
+    // shows the same, its tag travelling with it.
+    {Key::AutoRotate, Asks::Never, true, [](const EngineProfile&, Image& img) { uprightStep(img); }},
     {Key::Orientation, Asks::AnyValue, false,
      [](const EngineProfile& p, Image& img) { orientationStep(p.valueOf(Key::Orientation, ""), img); }},
     {Key::Brightness, Asks::AnyValue, true,
@@ -40,6 +45,7 @@ std::span<const PixelStep> pixelSteps() { return kPixelSteps; }
 bool isAsked(const PixelStep& step, const EngineProfile& profile) {
     switch (step.asks) {
         case Asks::AnyValue: return profile.isSet(step.key);
+        case Asks::Never: return false;
         case Asks::True: return profile.isTrueTrimmed(step.key);
         case Asks::Depth: {
             const std::string v = trimBlank(profile.valueOf(step.key, ""));

@@ -14,6 +14,7 @@ enum class Asks {
     AnyValue,  // any non-empty value
     True,      // "true", trimmed
     Depth,     // "1", "4", "8" or "24", trimmed
+    Never,     // no value: the step changes only what the input's bytes would show anyway
 };
 
 struct PixelStep {

@@ -1,8 +1,10 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/steps.h"
+#include "image/orientation_tag.h"
 #include "imageops/band_scaler.h"
 #include "imageops/resample_filters.h"
 #include "imageops/resize_geometry.h"
@@ -31,9 +33,8 @@ void resampleOrBlank(Image& img, const TargetSize& t, int filter) {
 
 bool readsZero(const EngineProfile& p, Key key) { return p.valueOf(key, "0") == "0"; }
 
-}  // namespace
-
-ResizePlan resizePlan(const EngineProfile& p, int32_t W, int32_t H) {
+// The rules on a picture of W x H as it stands.
+ResizePlan uprightPlan(const EngineProfile& p, int32_t W, int32_t H) {
     const std::string method = lowerAscii(p.valueOf(Key::ResizeMethod, ""));
     const std::string keep = p.valueOf(Key::KeepDimensionRatio, "");
     const bool keepTrue = keep == "true";
@@ -92,11 +93,21 @@ ResizePlan resizePlan(const EngineProfile& p, int32_t W, int32_t H) {
     return plan;
 }
 
-std::unique_ptr<RowConsumer> bandedResize(const EngineProfile& p, int32_t W, int32_t H, Layout layout, bool alpha) {
+}  // namespace
+
+ResizePlan resizePlan(const EngineProfile& p, int32_t W, int32_t H, int orientation) {
+    if (!swapsAxes(orientation)) return uprightPlan(p, W, H);
+    ResizePlan plan = uprightPlan(p, H, W);
+    std::swap(plan.width, plan.height);
+    return plan;
+}
+
+std::unique_ptr<RowConsumer> bandedResize(const EngineProfile& p, int32_t W, int32_t H, Layout layout, bool alpha,
+                                          int orientation) {
     // A size the profile does not give as a number, or a target the scaler
     // refuses: the whole-raster road fails (or blanks) as it always has.
     try {
-        const ResizePlan plan = resizePlan(p, W, H);
+        const ResizePlan plan = resizePlan(p, W, H, orientation);
         TargetSize t;
         if (!plan.resizes || !resolveSizeRequest(W, H, plan.width, plan.height, t)) return nullptr;
         return std::make_unique<BandScaler>(W, H, layout, alpha, t, plan.filter);
@@ -106,7 +117,7 @@ std::unique_ptr<RowConsumer> bandedResize(const EngineProfile& p, int32_t W, int
 }
 
 void resizeStep(const EngineProfile& p, Image& img) {
-    const ResizePlan plan = resizePlan(p, img.width, img.height);
+    const ResizePlan plan = resizePlan(p, img.width, img.height, img.params.orientation);
     if (!plan.resizes) return;
     if (plan.blankOnFailure) resampleOrBlank(img, TargetSize{plan.width, plan.height}, plan.filter);
     else resample(img, plan.width, plan.height, plan.filter);

@@ -114,6 +114,10 @@ struct EncodingParams {
     // Set by a reader whose decoder already turned the picture upright (HEIF
     // and AVIF apply their own transforms): an EXIF orientation is then ignored.
     bool orientationApplied = false;
+    // The orientation tag the picture still needs to stand upright (1 to 8,
+    // see imageops/orientation.h): set by a reader whose format keeps it
+    // outside EXIF (TIFF), else by the engine from the EXIF block.
+    int32_t orientation = 1;
 
     void resetMetadata() {
         jpeg.markers.clear();
@@ -122,6 +126,7 @@ struct EncodingParams {
         xmp.clear();
         iccProfile.clear();
         orientationApplied = false;
+        orientation = 1;
         gif.comments.clear();
         png.textKeys.clear();
         png.textValues.clear();

@@ -93,4 +93,23 @@ void mirror(Image& img, MirrorAxis axis) {
     apply(img, axis == MirrorAxis::Horizontal ? Move::FlipDown : Move::FlipLeft);
 }
 
+void turnUpright(Image& img, int tag) {
+    switch (tag) {
+    case 2: apply(img, Move::FlipLeft); break;
+    case 3: apply(img, Move::Half); break;
+    case 4: apply(img, Move::FlipDown); break;
+    case 5:  // transpose: mirrored top to bottom, then a quarter turn right
+        apply(img, Move::FlipDown);
+        apply(img, Move::Right90);
+        break;
+    case 6: apply(img, Move::Right90); break;
+    case 7:  // transverse: mirrored top to bottom, then a quarter turn left
+        apply(img, Move::FlipDown);
+        apply(img, Move::Left90);
+        break;
+    case 8: apply(img, Move::Left90); break;
+    default: break;
+    }
+}
+
 }  // namespace pix

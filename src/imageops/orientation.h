@@ -16,4 +16,8 @@ enum class MirrorAxis {
 };
 void mirror(Image& img, MirrorAxis axis);
 
+// Turns the picture upright as an orientation tag says (see
+// image/orientation_tag.h).
+void turnUpright(Image& img, int tag);
+
 }  // namespace pix

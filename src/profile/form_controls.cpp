@@ -80,6 +80,19 @@ constexpr ListItem kImageFormats[] = {
     {"jpg2000", "JPEG 2000 (.jp2)"},
 };
 
+constexpr ListItem kColourProfiles[] = {
+    {""},
+    {"srgb", "Convert to sRGB"},
+    {"keep", "Keep the picture's profile"},
+};
+
+constexpr ListItem kMetadataPolicies[] = {
+    {""},
+    {"keep", "Keep all"},
+    {"nogps", "Keep all but the GPS position"},
+    {"strip", "Remove all"},
+};
+
 constexpr ListItem kOutputFolders[] = {{""}, {"[Source Directory]/"}};
 
 constexpr Companion folderButton(const char* name, const char* tooltip) {
@@ -135,6 +148,9 @@ constexpr FormControl kControls[] = {
      .companion = folderButton("directoryButton", "Choose the folder whose pictures are converted.")},
     {.key = Key::Orientation, .group = Manipulation, .label = "Image Orientation", .kind = List, .line = NonBlank,
      .items = kOrientations, .tooltip = "Turn or mirror every picture."},
+    {.key = Key::AutoRotate, .group = Manipulation, .label = "Turn Upright by the Camera's Tag", .kind = Check,
+     .line = FalsePair, .initial = "true",
+     .tooltip = "Turn each picture upright as the camera recorded it, before any other turn."},
     {.key = Key::Brightness, .group = Manipulation, .label = "Brightness", .kind = TrackedNumber, .line = NonBlank,
      .initial = "0", .missing = "0", .min = -100, .max = 100,
      .tooltip = "Make pictures lighter (up to 100) or darker (down to -100).",
@@ -188,6 +204,12 @@ constexpr FormControl kControls[] = {
      .line = NonBlank, .items = kOutputFolders,
      .tooltip = "A folder that keeps a copy of every original file; empty keeps none.",
      .companion = folderButton("moveOriginalToButton", "Choose the folder that keeps copies of the originals.")},
+    {.key = Key::ColorProfile, .group = Saving, .label = "Colour Profile", .kind = List, .line = NonBlank,
+     .items = kColourProfiles,
+     .tooltip = "Convert pictures with a colour profile to sRGB, or keep their profile in the saved file."},
+    {.key = Key::Metadata, .group = Saving, .label = "Metadata", .kind = List, .line = NonBlank,
+     .items = kMetadataPolicies,
+     .tooltip = "Which camera data (EXIF, XMP, comments) the saved files keep."},
     {.key = Key::RetainOriginalDate, .group = Saving, .label = "Retain Original File Date", .kind = Check,
      .line = Flag, .initial = "true", .tooltip = "Give each converted file the date of its original."},
     {.key = Key::DeleteOriginal, .group = Saving, .label = "Delete Original", .kind = Check, .line = Flag,

@@ -35,6 +35,7 @@ enum class WindowLine {
     Always,    // key="text" whatever the text
     Flag,      // the bare key when the box is checked
     Pair,      // key=true or key=false
+    FalsePair, // key=false when the box is unchecked; nothing when checked (the engine's default)
 };
 
 // An item of a list: the value the profile holds and the name shown for it

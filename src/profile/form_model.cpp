@@ -62,6 +62,9 @@ std::vector<std::string> profileLines(const FormModel& f) {
                 if (f.checked(entry.key)) out.push_back(entry.name);
                 break;
             case WindowLine::Pair: out.push_back(pairLine(entry.name, f.checked(entry.key))); break;
+            case WindowLine::FalsePair:
+                if (!f.checked(entry.key)) out.push_back(pairLine(entry.name, false));
+                break;
             case WindowLine::Always: out.push_back(valueLine(entry.name, savedText(*c, f.text(entry.key)))); break;
             case WindowLine::NonBlank: {
                 const std::string text = savedText(*c, f.text(entry.key));
@@ -101,6 +104,7 @@ void applyProfileLines(FormModel& f, const std::vector<std::string>& lines) {
         switch (c.line) {
             case WindowLine::Flag: f.setChecked(c.key, hasFlag(f.lines, name)); break;
             case WindowLine::Pair: f.setChecked(c.key, hasFlag(f.lines, pairLine(name, true))); break;
+            case WindowLine::FalsePair: f.setChecked(c.key, !hasFlag(f.lines, pairLine(name, false))); break;
             case WindowLine::Always:
             case WindowLine::NonBlank: showLoaded(f, c, formValue(f, name, c.missing)); break;
         }

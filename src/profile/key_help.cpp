@@ -66,6 +66,15 @@ constexpr std::array kHelp = {
     KeyHelp{Key::Instant, "true",
             "watch and the window's timer convert files as they arrive and rest; false: only at the full runs"},
     KeyHelp{Key::ReplaceOriginals, "", "flag: outputs may replace their inputs; no warning says so"},
+    KeyHelp{Key::AutoRotate, "true",
+            "true turns each picture upright as its orientation tag says (EXIF, TIFF) before any other turn; "
+            "false leaves it as stored"},
+    KeyHelp{Key::ColorProfile, "srgb",
+            "srgb converts pictures with an embedded colour profile to sRGB and writes no profile; keep leaves "
+            "the pixels and embeds the input's profile where the output format holds one"},
+    KeyHelp{Key::Metadata, "keep",
+            "keep carries EXIF, XMP, ICC and comments into every output format that holds them; nogps leaves out "
+            "the GPS position; strip writes none"},
 };
 
 constexpr bool inEnumOrder() {
@@ -81,7 +90,8 @@ const KeyHelp& keyHelp(Key key) { return kHelp.at(size_t(key)); }
 
 LineShape lineShape(Key key) {
     switch (key) {
-        case Key::KeepDimensionRatio: return LineShape::Pair;
+        case Key::KeepDimensionRatio:
+        case Key::AutoRotate: return LineShape::Pair;
         case Key::TreatWidthHeight:
         case Key::Negative:
         case Key::Grayscale:

@@ -28,6 +28,18 @@ std::string loosePlace(const std::string&, const EngineProfile&) {
 
 std::string keepsDepth(const std::string&, const EngineProfile&) { return "the output keeps the input's depth"; }
 
+std::string staysUpright(const std::string&, const EngineProfile&) {
+    return "pictures are still turned upright as their orientation tag says (only false turns that off)";
+}
+
+std::string convertsToSrgb(const std::string&, const EngineProfile&) {
+    return "pictures with a colour profile are converted to sRGB";
+}
+
+std::string keepsMetadata(const std::string&, const EngineProfile&) {
+    return "the input's metadata is carried into the output";
+}
+
 std::string staysInstant(const std::string&, const EngineProfile&) {
     return "files that arrive are still converted as they rest (only false turns that off)";
 }
@@ -51,6 +63,9 @@ const std::vector<ListKeySpec> kListKeys = {
     // "asis" (any letter case) is the window's word for "unchanged".
     {Key::ColorDepth, WordMatch::TrimFold, {"1", "4", "8", "24", "asis"}, keepsDepth},
     {Key::Instant, WordMatch::TrimFold, {"true", "false"}, staysInstant},
+    {Key::AutoRotate, WordMatch::TrimFold, {"true", "false"}, staysUpright},
+    {Key::ColorProfile, WordMatch::TrimFold, {"srgb", "keep"}, convertsToSrgb},
+    {Key::Metadata, WordMatch::TrimFold, {"keep", "nogps", "strip"}, keepsMetadata},
 };
 
 std::string matchForm(WordMatch match, const std::string& text) {

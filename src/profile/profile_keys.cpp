@@ -55,6 +55,9 @@ constexpr std::array kKeys = {
     KeySpec{Key::Instant, "instant"},
     // The window writes it only when set.
     KeySpec{Key::ReplaceOriginals, "replaceoriginals"},
+    KeySpec{Key::AutoRotate, "autorotate"},
+    KeySpec{Key::ColorProfile, "colorprofile"},
+    KeySpec{Key::Metadata, "metadata"},
 };
 
 constexpr bool inEnumOrder() {

@@ -55,6 +55,10 @@ enum class Key {
     Instant,
     // Outputs may replace their inputs: the window asks no more.
     ReplaceOriginals,
+    // Upright pictures, their colours and their metadata.
+    AutoRotate,
+    ColorProfile,
+    Metadata,
 };
 
 struct KeySpec {

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <jerror.h>
 
+#include "image/colour_transform.h"
 #include "image/error.h"
 #include "image/jpeg_errors.h"
+#include "image/metadata_edit.h"
 #include "readers/raster_rows.h"
 #include "readers/readers.h"
 
@@ -25,7 +28,8 @@ bool startsWith(const jpeg_saved_marker_ptr m, const char* tag, size_t n) {
 // comments are written back by the JPEG writer. Left out: JFIF (the writer
 // makes its own from the output resolution), Adobe (it describes the input's
 // colour transform), IPTC (kept apart so the batch run can drop it) and an ICC
-// profile of a gray or CMYK input, which would misdescribe the RGB output.
+// profile of a gray or CMYK input, which would misdescribe the RGB output:
+// that one is only collected, for the pixels to be converted through it.
 void collectMarkers(j_decompress_ptr cinfo, EncodingParams& p) {
     for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
         std::vector<uint8_t> data(m->data, m->data + m->data_length);
@@ -36,9 +40,9 @@ void collectMarkers(j_decompress_ptr cinfo, EncodingParams& p) {
             continue;
         }
         if (m->marker == JPEG_APP0 + 2 && startsWith(m, "ICC_PROFILE", 12)) {
-            if (cinfo->num_components != 3) continue;
             p.iccProfile.insert(p.iccProfile.end(), m->data + std::min<size_t>(14, m->data_length),
                                 m->data + m->data_length);
+            if (cinfo->num_components != 3) continue;
         }
         if (m->marker == JPEG_APP0 + 1 && startsWith(m, "Exif\0", 6))
             p.exif.assign(m->data + std::min<size_t>(6, m->data_length), m->data + m->data_length);
@@ -190,7 +194,8 @@ size_t minimumScanBytes(j_decompress_ptr cinfo) {
 
 // Runs the libjpeg part; returns false with the message in dec.err on error.
 // Kept free of objects with destructors between setjmp and longjmp.
-bool decode(Decoder& dec, const uint8_t* data, size_t size, RasterRows& rows, std::vector<uint8_t>& rowbuf) {
+bool decode(Decoder& dec, const uint8_t* data, size_t size, RasterRows& rows, std::vector<uint8_t>& rowbuf,
+            std::unique_ptr<ColourTransform>& cmyk) {
     j_decompress_ptr cinfo = &dec.cinfo;
     Image& img = rows.image();
     if (setjmp(dec.err.jump)) return false;
@@ -226,6 +231,13 @@ bool decode(Decoder& dec, const uint8_t* data, size_t size, RasterRows& rows, st
     if (cinfo->jpeg_color_space == JCS_GRAYSCALE) out = JCS_GRAYSCALE;
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) out = JCS_CMYK;
     cinfo->out_color_space = out;
+    // CMYK with a press profile goes through it; without one (or with one
+    // LittleCMS refuses), the plain inversion below.
+    if (out == JCS_CMYK) {
+        cmyk = ColourTransform::toSrgb(p.iccProfile, cinfo->saw_Adobe_marker ? RowFormat::InvertedCmyk32
+                                                                               : RowFormat::Cmyk32);
+        p.iccProfile.clear();
+    }
     jpeg_start_decompress(cinfo);
 
     rows.start(int32_t(cinfo->output_width), int32_t(cinfo->output_height), Layout::Bgr24, false);
@@ -244,7 +256,10 @@ bool decode(Decoder& dec, const uint8_t* data, size_t size, RasterRows& rows, st
         uint8_t* dst = rows.pixels(y);
         JSAMPROW r = out == JCS_EXT_BGR ? dst : rowbuf.data();
         if (jpeg_read_scanlines(cinfo, &r, 1) != 1) break;
-        if (out != JCS_EXT_BGR) toBgr(rowbuf.data(), dst, w, out, cinfo->saw_Adobe_marker);
+        if (cmyk)
+            cmyk->convertRow(rowbuf.data(), dst, size_t(w));
+        else if (out != JCS_EXT_BGR)
+            toBgr(rowbuf.data(), dst, w, out, cinfo->saw_Adobe_marker);
         rows.done(y);
     }
     // Rows past the end of the data are filler: the input is damaged.
@@ -282,6 +297,8 @@ bool probeJpeg(const uint8_t* data, size_t size, ImageProbe& probe) {
             return probe.width > 0 && probe.height > 0;
         }
         if (marker == 0xDA || marker == 0xD9 || length < 2) return false;
+        if (marker == 0xE1 && length >= 8 && pos + 2 + length <= size && std::memcmp(data + pos + 4, "Exif\0", 6) == 0)
+            probe.orientation = exifOrientation(std::vector<uint8_t>(data + pos + 10, data + pos + 2 + length));
         pos += 2 + length;
     }
     return false;
@@ -296,7 +313,8 @@ void readJpegRows(const uint8_t* data, size_t size, RasterRows& rows) {
     Image& img = rows.image();
     Decoder dec;
     std::vector<uint8_t> rowbuf;
-    if (!decode(dec, data, size, rows, rowbuf)) {
+    std::unique_ptr<ColourTransform> cmyk;
+    if (!decode(dec, data, size, rows, rowbuf, cmyk)) {
         // A file that breaks off after the pixels began keeps what was decoded.
         if (dec.cinfo.output_scanline > 0) {
             img.dataEndedEarly = true;

@@ -78,22 +78,32 @@ int32_t dpiFromPpm(png_uint_32 ppm) {
     return int32_t(roundHalfEven(double(ppm) * 2.54 / 100.0));
 }
 
-void collectMetadata(png_structp png, png_infop info, int colorType, EncodingParams& p) {
+// The key under which XMP travels in an iTXt chunk.
+constexpr char kXmpKey[] = "XML:com.adobe.xmp";
+
+void collectMetadata(png_structp png, png_infop info, EncodingParams& p) {
     png_textp text = nullptr;
     int n = 0;
     if (png_get_text(png, info, &text, &n) > 0)
         for (int i = 0; i < n; ++i) {
+            const std::string value = text[i].text ? std::string(text[i].text, text[i].text_length) : std::string();
+            if (text[i].key && std::strcmp(text[i].key, kXmpKey) == 0) {
+                p.xmp.assign(value.begin(), value.end());
+                continue;
+            }
             p.png.textKeys.emplace_back(text[i].key ? text[i].key : "");
-            p.png.textValues.emplace_back(text[i].text ? std::string(text[i].text, text[i].text_length)
-                                                      : std::string());
+            p.png.textValues.push_back(value);
         }
-    // A colour profile describes the output only when the input was colour.
+    png_bytep exif = nullptr;
+    png_uint_32 exifLength = 0;
+    if (png_get_eXIf_1(png, info, &exifLength, &exif) && exif) p.exif.assign(exif, exif + exifLength);
+    // A colour profile of a colour input, or a gray profile of a gray one: the
+    // engine converts the pixels through it or carries it to the output.
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;
     png_uint_32 length = 0;
-    if ((colorType & PNG_COLOR_MASK_COLOR) &&
-        png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile)
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile)
         p.iccProfile.assign(profile, profile + length);
 }
 
@@ -204,7 +214,7 @@ bool decode(Decoder& dec, RasterRows& out, std::vector<uint8_t>& buf, std::vecto
         img.xdpi = dpiFromPpm(xppm);
         img.ydpi = dpiFromPpm(yppm);
     }
-    collectMetadata(png, info, colorType, p);
+    collectMetadata(png, info, p);
 
     const bool bilevel = colorType == PNG_COLOR_TYPE_GRAY && depth == 1;
     const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;

@@ -47,6 +47,7 @@ struct ImageProbe {
     // The reader hands the rows out top row first (see raster_rows.h), so
     // a resize holds only the resized image.
     bool rowsInOrder = false;
+    int orientation = 1;  // the orientation tag, where the header holds one before the pixels (JPEG, TIFF)
 };
 
 // A header probe: false when the header is not one of its format (the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/error.h"
+#include "image/orientation_tag.h"
 #include "image/rounding.h"
 #include "readers/raster_rows.h"
 #include "readers/readers.h"
@@ -47,8 +48,9 @@ void readMetadata(TIFF* tif, uint16_t photometric, EncodingParams& p) {
     void* data = nullptr;
     if (TIFFGetField(tif, TIFFTAG_XMLPACKET, &n, &data) && data)
         p.xmp.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
-    // A colour profile describes the output only when the input was RGB.
-    if (photometric == PHOTOMETRIC_RGB && TIFFGetField(tif, TIFFTAG_ICCPROFILE, &n, &data) && data)
+    // A colour profile of an RGB or gray input; the engine converts the
+    // pixels through it or carries it to the output.
+    if ((photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_MINISBLACK) && TIFFGetField(tif, TIFFTAG_ICCPROFILE, &n, &data) && data)
         p.iccProfile.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
 }
 
@@ -207,9 +209,20 @@ struct FreeDeleter {
     void operator()(uint32_t* p) const { std::free(p); }
 };
 
+// The Orientation tag (1 to 8; anything else is 1).
+int orientationTag(TIFF* tif) {
+    uint16_t tag = ORIENTATION_TOPLEFT;
+    TIFFGetField(tif, TIFFTAG_ORIENTATION, &tag);
+    return tag >= 1 && tag <= 8 ? tag : 1;
+}
+
+// libtiff's RGBA interface mirrors the picture for tags 2 to 4 and treats 5
+// to 8 as 1 to 4: the engine is told the turn that remains.
 void readRgba(TIFF* tif, const TiffSource& src, const TiffPage& pg, RasterRows& rows, bool bilevel) {
     Image& img = rows.image();
     checkImageSize(pg.w, pg.h);  // held whole, and once more as 32-bit pixels
+    const int tag = orientationTag(tif);
+    img.params.orientation = remainingOrientation(tag, (tag - 1) % 4 + 1);
     char emsg[1024] = "";
     if (!TIFFRGBAImageOK(tif, emsg)) throw Error(std::string("TIFF: ") + emsg);
     // calloc: pages of a huge, mostly failing image are never touched.
@@ -248,6 +261,7 @@ bool probeTiff(const uint8_t* data, size_t size, ImageProbe& probe) {
     probe.bilevel = pg.bps == 1 && pg.spp == 1 && pg.photometric != PHOTOMETRIC_PALETTE;
     probe.alpha = pg.alphaSample >= 0;
     probe.rowsInOrder = (probe.bilevel && !pg.tiled) || convertedHere(pg);
+    probe.orientation = orientationTag(handle.get());
     // A tile far beyond the image is the reader's to refuse, with its cause.
     const uint64_t bytesPerPixel = uint64_t(pg.spp) * std::max<uint16_t>(pg.bps, 8) / 8;
     // The reader holds a band: one strip, or a row of tiles across the page.
@@ -280,6 +294,7 @@ void readTiffRows(const uint8_t* data, size_t size, RasterRows& rows) {
     readMetadata(tif, pg.photometric, p);
 
     const bool bilevel = pg.bps == 1 && pg.spp == 1 && pg.photometric != PHOTOMETRIC_PALETTE;
+    p.orientation = orientationTag(tif);  // the strip readers keep the stored order
     if (bilevel && !pg.tiled) {
         readBilevel(tif, src, pg, rows);
         return;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/colour_transform.h"
 #include "image/error.h"
 #include "imageops/palette_quantiser.h"
 #include "imageops/reductions.h"
@@ -36,6 +37,7 @@ struct PngJob {
     png_byte transparentEntry = 0;
     png_color_16 background{};
     std::vector<png_text> texts;
+    std::string xmp;  // the library reads an iTXt text up to its end mark
     std::vector<uint8_t> row;
     std::vector<uint8_t> indexes;
 };
@@ -142,11 +144,32 @@ bool encode(png_structp png, png_infop info, PngContext& ctx, PngJob& job) {
     png_set_bKGD(png, info, &job.background);
     png_set_compression_level(png, p.png.compressionLevel);
     if (!job.texts.empty()) png_set_text(png, info, job.texts.data(), int(job.texts.size()));
+    if (!job.xmp.empty()) {  // XMP as an iTXt chunk
+        png_text t{};
+        t.compression = PNG_ITXT_COMPRESSION_NONE;
+        t.key = const_cast<char*>("XML:com.adobe.xmp");
+        t.text = job.xmp.data();
+        t.itxt_length = job.xmp.size();
+        t.lang = const_cast<char*>("");
+        t.lang_key = const_cast<char*>("");
+        png_set_text(png, info, &t, 1);
+    }
+    // A profile only where it fits the colour type: gray for gray, RGB for
+    // colour and palette outputs.
+    const ProfileSpace space = profileSpace(p.iccProfile);
+    const bool grayOutput = job.kind == PngKind::Bilevel || job.kind == PngKind::Gray;
+    if (space == (grayOutput ? ProfileSpace::Gray : ProfileSpace::Rgb))
+        png_set_iCCP(png, info, "icc", PNG_COMPRESSION_TYPE_BASE, p.iccProfile.data(),
+                     png_uint_32(p.iccProfile.size()));
+    if (!p.exif.empty()) png_set_eXIf_1(png, info, png_uint_32(p.exif.size()), const_cast<png_bytep>(p.exif.data()));
     png_write_info(png, info);
 
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass)
         for (int32_t y = 0; y < img.height; ++y) png_write_row(png, fillRow(job, y));
+    // libpng 1.6 writes an eXIf chunk kept in the info struct once more at
+    // the end; the one before the image data is the one.
+    png_free_data(png, info, PNG_FREE_EXIF, -1);
     png_write_end(png, info);
     return true;
 }
@@ -204,6 +227,7 @@ PngJob prepare(const Image& img) {
         t.text_length = p.png.textValues[i].size();
         job.texts.push_back(t);
     }
+    job.xmp.assign(p.xmp.begin(), p.xmp.end());
     job.row.resize(size_t(img.width) * 4);
     return job;
 }

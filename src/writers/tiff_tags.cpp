@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image/error.h"
+#include "image/metadata_edit.h"
 
 namespace pix {
 
@@ -157,8 +158,9 @@ void addTagsAfterStrips(TiffOutput& file, const Image& img, const TiffPlan& plan
     if (p.tiff.yPosition != 0)
         entries.push_back(rationalEntry(file, kYPosition, uint32_t(int64_t(p.tiff.yPosition) * 10000), 10000));
 
-    // Metadata carried over from the input, as raw blocks.
-    if (auto e = blockEntry(file, kXmp, kByte, p.xmp)) entries.push_back(*e);
+    // Metadata carried over from the input, as raw blocks; EXIF goes into the
+    // XMP packet (its tags as XMP properties), the file having no EXIF directory.
+    if (auto e = blockEntry(file, kXmp, kByte, xmpWithExif(p.xmp, p.exif))) entries.push_back(*e);
     std::vector<uint8_t> iptc;
     for (const auto& record : p.iptc) iptc.insert(iptc.end(), record.begin(), record.end());
     if (auto e = blockEntry(file, kIptc, kUndefined, iptc)) entries.push_back(*e);

@@ -262,7 +262,7 @@ private slots:
         QVERIFY(!f->scheduler().stopRunAction->isEnabled() && !f->stopRunAction->isEnabled());
     }
 
-    void blankFormWritesSixLines() {
+    void blankFormWritesSevenLines() {
         auto f = makeForm();
         for (QLineEdit* e : f->findChildren<QLineEdit*>()) e->setText("");
         for (QComboBox* c : f->findChildren<QComboBox*>())
@@ -271,7 +271,7 @@ private slots:
         const QString path = folder() + "blank.ini";
         f->saveProfile(path);
         QCOMPARE(readAll(path), QByteArray("keepdimensionratio=false\r\ncolordepth=\"\"\r\nresamplemethod=\"none\"\r\n"
-                                           "textcolor=\"000000\"\r\ntextfont=\"\"\r\n\"\"\r\n"));
+                                           "textcolor=\"000000\"\r\ntextfont=\"\"\r\n\"\"\r\nautorotate=false\r\n"));
     }
 
     void freshFormSavesThroughTheMenu() {

@@ -9,6 +9,7 @@
 
 #include "engine/steps.h"
 #include "image/error.h"
+#include "image/orientation_tag.h"
 #include "imageops/orientation.h"
 #include "support/test_support.h"
 
@@ -121,4 +122,43 @@ TEST(Orientation, OnlyQuarterAnglesAreOffered) {
     rotate(img, 450);
     EXPECT_EQ(rowsOf(img), (std::vector<std::string>{"abc", "def"}));
     EXPECT_THROW(rotate(img, 45), Error);
+}
+
+// The eight orientation tags on the stored picture a b c / d e f: what stands
+// upright after the turn, as EXIF and TIFF define the tags.
+TEST(Orientation, TheEightTagsOfEXIFAndTIFF) {
+    const std::vector<std::string> upright[9] = {
+        {},
+        {"abc", "def"},
+        {"cba", "fed"},
+        {"fed", "cba"},
+        {"def", "abc"},
+        {"ad", "be", "cf"},
+        {"da", "eb", "fc"},
+        {"fc", "eb", "da"},
+        {"cf", "be", "ad"},
+    };
+    for (int tag = 1; tag <= 8; ++tag) {
+        Image img = letters();
+        turnUpright(img, tag);
+        EXPECT_EQ(rowsOf(img), upright[tag]) << "tag " << tag;
+    }
+    for (int other : {0, 9, -1}) {
+        Image img = letters();
+        turnUpright(img, other);
+        EXPECT_EQ(rowsOf(img), upright[1]) << "tag " << other;
+    }
+}
+
+// A decoder that already made part of a tag's move (libtiff mirrors but never
+// transposes): the remaining tag finishes it, for every pair.
+TEST(Orientation, TheRemainingTagFinishesAnyPartialMove) {
+    for (int tag = 1; tag <= 8; ++tag)
+        for (int applied = 1; applied <= 8; ++applied) {
+            Image whole = letters(), parts = letters();
+            turnUpright(whole, tag);
+            turnUpright(parts, applied);
+            turnUpright(parts, remainingOrientation(tag, applied));
+            EXPECT_EQ(rowsOf(parts), rowsOf(whole)) << "tag " << tag << ", applied " << applied;
+        }
 }

@@ -25,14 +25,31 @@ FormModel blankForm() {
 
 }  // namespace
 
-TEST(FormSave, BlankFormWritesExactlySixLines) {
+// Six lines, and the upright turn's box, off, says so.
+TEST(FormSave, BlankFormWritesExactlySevenLines) {
     TempDir dir;
     FormModel f = blankForm();
     saveProfile(f, dir / "p.ini");
     EXPECT_EQ(pixtest::readText(dir / "p.ini"),
               "keepdimensionratio=false\r\ncolordepth=\"\"\r\nresamplemethod=\"none\"\r\ntextcolor=\"000000\"\r\n"
-              "textfont=\"\"\r\n\"\"\r\n");
-    EXPECT_EQ(f.lines.size(), 6u);
+              "textfont=\"\"\r\n\"\"\r\nautorotate=false\r\n");
+    EXPECT_EQ(f.lines.size(), 7u);
+}
+
+// The upright turn is on unless a line turns it off: a profile saved before
+// the box existed keeps it on through a load and a save.
+TEST(FormSave, UprightTurnStaysOnUnlessTurnedOff) {
+    const struct {
+        std::vector<std::string> lines;
+        bool checked;
+    } cases[] = {{{}, true}, {{"autorotate=true"}, true}, {{"autorotate=false"}, false}, {{"AUTOROTATE=FALSE"}, false}};
+    for (const auto& c : cases) {
+        FormModel f;
+        applyProfileLines(f, c.lines);
+        EXPECT_EQ(f.checked(Key::AutoRotate), c.checked) << c.lines.size();
+        const auto saved = profileLines(f);
+        EXPECT_EQ(std::count(saved.begin(), saved.end(), "autorotate=false"), c.checked ? 0 : 1);
+    }
 }
 
 TEST(FormSave, FreshFormWritesItsInitialValues) {
@@ -51,6 +68,7 @@ TEST(FormSave, FolderAndMaskLineAndOrientation) {
     f.setText(Key::Directory, "/in/");
     f.setText(Key::SearchFor, "*.jpg");
     f.setText(Key::Orientation, "rotateleft90");
+    f.setChecked(Key::AutoRotate, true);  // on: no line of its own after the orientation's
     const auto lines = profileLines(f);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "\"/in/*.jpg\""), lines.end());
     EXPECT_EQ(lines.back(), "orientation=\"left90\"");
@@ -117,7 +135,10 @@ TEST(FormRoundTrip, EveryControlOfTheTable) {
         const bool written = std::any_of(f.lines.begin(), f.lines.end(), [&](const std::string& l) {
             return l == name || l.starts_with(name + "=");
         });
-        EXPECT_EQ(written, c.line != WindowLine::Flag || f.checked(c.key)) << name;
+        const bool wanted = c.line == WindowLine::Flag        ? f.checked(c.key)
+                            : c.line == WindowLine::FalsePair ? !f.checked(c.key)
+                                                              : true;
+        EXPECT_EQ(written, wanted) << name;
     }
 }
 

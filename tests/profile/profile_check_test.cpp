@@ -69,6 +69,17 @@ TEST(ProfileCheck, TableOfCases) {
         {"arrivals are turned off by false alone", {"instant=\"no\""},
          {"W p.ini:1: instant: 'no' is not a value it takes (true, false); files that arrive are still converted "
           "as they rest (only false turns that off)"}},
+        {"the upright turn is turned off by false alone", {"autorotate=no"},
+         {"W p.ini:1: autorotate: 'no' is not a value it takes (true, false); pictures are still turned upright as "
+          "their orientation tag says (only false turns that off)"}},
+        {"the photo keys take their words in any letter case", {"autorotate= FALSE", "colorprofile=Keep", "metadata=NoGPS"},
+         {}},
+        {"a colour profile word of another program", {"colorprofile=adobergb"},
+         {"W p.ini:1: colorprofile: 'adobergb' is not a value it takes (srgb, keep); pictures with a colour profile "
+          "are converted to sRGB"}},
+        {"a metadata word of another program", {"metadata=none"},
+         {"W p.ini:1: metadata: 'none' is not a value it takes (keep, nogps, strip); the input's metadata is carried "
+          "into the output"}},
         {"a number every run reads", {"quality=\"high\""}, {"E p.ini:1: quality: 'high' is not a valid integer value"}},
         {"an empty quality is read too", {"quality="}, {"E p.ini:1: quality: '' is not a valid integer value"}},
         {"a flag line where a number goes", {"smoothing"}, {"E p.ini:1: smoothing: 'true' is not a valid integer value"}},

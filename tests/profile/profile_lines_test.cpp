@@ -112,7 +112,7 @@ TEST(KeyHelp, LineShapesAgreeWithTheWindowsLines) {
         const FormControl* c = controlFor(entry.key);
         if (!c) continue;
         const LineShape want = c->line == WindowLine::Flag   ? LineShape::Flag
-                               : c->line == WindowLine::Pair ? LineShape::Pair
+                               : c->line == WindowLine::Pair || c->line == WindowLine::FalsePair ? LineShape::Pair
                                                              : LineShape::Value;
         EXPECT_EQ(lineShape(entry.key), want) << entry.name;
     }
