@@ -18,6 +18,7 @@ constexpr PresetValue kWebJpeg[] = {
     {Key::Quality, "82"},
     {Key::ProgressiveJpeg, "true"},
     {Key::Dpi, "72"},
+    {Key::Metadata, "strip"},
     {Key::SaveIn, "[Source Directory]/web/"},
 };
 
