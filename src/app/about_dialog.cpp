@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "engine/library_versions.h"
+
 namespace pix {
 
 namespace {
@@ -51,8 +53,9 @@ const char* const kProductLines[] = {
                       "the timer from the tray icon: every interval the configured folder is scanned and every "
                       "image found is resized, turned, adjusted, captioned and saved as the profile says."),
     "",
-    QT_TRANSLATE_NOOP("pix::AboutDialog", "Inputs: JPEG, JPEG 2000, BMP, GIF, TIFF, PNG."),
-    QT_TRANSLATE_NOOP("pix::AboutDialog", "Outputs: JPEG, JPEG 2000, BMP, GIF, PNG, PCX, TIFF."),
+    QT_TRANSLATE_NOOP("pix::AboutDialog",
+                      "Inputs: JPEG, JPEG 2000, BMP, GIF, TIFF, PNG, PCX, HEIC/HEIF, AVIF, WebP, JPEG XL."),
+    QT_TRANSLATE_NOOP("pix::AboutDialog", "Outputs: JPEG, JPEG 2000, BMP, GIF, PNG, PCX, TIFF, WebP, AVIF."),
     "",
     QT_TRANSLATE_NOOP("pix::AboutDialog",
                       "Pixmarsh in your language: open the translation template pixmarsh.ts (installed in "
@@ -104,6 +107,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
 void AboutDialog::showAbout(const QString& versionText, QWidget* owner) {
     memotag->clear();
     for (const char* line : kProductLines) memotag->appendPlainText(*line ? tr(line) : QString());
+    memotag->appendPlainText(QString());
+    memotag->appendPlainText(tr("Codecs:"));
+    memotag->appendPlainText(QString::fromStdString(libraryVersions()));
     memotag->moveCursor(QTextCursor::Start);
     copytag->setText(tr("Pixmarsh, the unattended bulk image converter."));
     version->setText(versionText);

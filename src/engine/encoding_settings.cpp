@@ -57,6 +57,8 @@ void encodingSettingsStep(const EngineProfile& profile, EncodingParams& p, int32
     p.bmp.rle = 1;
     p.png.compressionLevel = pngLevelFor(profile.number(Key::Quality, "70"));
     p.pcx.rle = 1;
+    p.webp.quality = profile.number(Key::Quality, "70");
+    p.avif.quality = profile.number(Key::Quality, "70");
     p.tiff.compression = tiffCompressionFor(profile.valueOf(Key::ImageFormat, ""));
     p.gif.transparent = false;
     const std::string v = profile.valueOf(Key::Dpi, std::to_string(lastLoadedDpi));

@@ -198,6 +198,7 @@ void produce(Road& r) {
     out.status = FileStatus::Written;
     out.road = road;
     out.outputBytes = written.size;
+    out.warnings.insert(out.warnings.end(), image.warnings.begin(), image.warnings.end());
     if (const std::string earlier = r.gate.outputPlaced(r.path, output); !earlier.empty())
         out.warnings.push_back("its output " + output + " replaced the output of " + earlier +
                                ", converted earlier in this run");

@@ -91,6 +91,16 @@ struct Jpeg2000Params {
     Jpeg2000ProgressionKind progression = Jpeg2000ProgressionKind::LRCP;
 };
 
+// quality 1..100 as cwebp -q takes it; 100 writes lossless WebP.
+struct WebpParams {
+    int32_t quality = 75;
+};
+
+// quality 1..100 as the AV1 encoder's quality (see the AVIF writer).
+struct AvifParams {
+    int32_t quality = 50;
+};
+
 // The encoding settings that travel with the working image. The load of each
 // input records the input's own values here; the engine then overwrites most
 // of them from the profile; each writer reads its own group.
@@ -107,6 +117,8 @@ struct EncodingParams {
     PcxParams pcx;
     PngParams png;
     Jpeg2000Params jpeg2000;
+    WebpParams webp;
+    AvifParams avif;
 
     // Metadata read from the input; reset by every load.
     std::vector<std::vector<uint8_t>> iptc;

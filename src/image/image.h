@@ -8,6 +8,7 @@
 // 24-bit row is 3*width bytes, a bilevel row ceil(width/8) bytes.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "image/encoding_params.h"
@@ -36,6 +37,10 @@ struct Image {
     // Set by a reader whose decoder reported corrupt data and decoded every
     // row anyway: the output is written, and the input is never deleted.
     bool dataCorrupt = false;
+    // What the load left out or read differently from the file's name (frames
+    // of an animation, a format other than the extension's), for the file's
+    // outcome. Emptied by every load.
+    std::vector<std::string> warnings;
 
     size_t stride() const { return rowBytes(layout, width); }
     uint8_t* row(int32_t y) { return pixels.data() + size_t(y) * stride(); }

@@ -78,6 +78,8 @@ constexpr ListItem kImageFormats[] = {
     {"tiffhuffman", "TIFF, modified Huffman"},
     {"tiffpackbit", "TIFF, PackBits"},
     {"jpg2000", "JPEG 2000 (.jp2)"},
+    {"webp", "WebP (.webp)"},
+    {"avif", "AVIF (.avif)"},
 };
 
 constexpr ListItem kColourProfiles[] = {
@@ -190,7 +192,8 @@ constexpr FormControl kControls[] = {
      .items = kImageFormats, .tooltip = "The file format to save in; empty keeps each picture's own format."},
     {.key = Key::Quality, .group = Saving, .label = "Quality", .kind = Number, .line = NonBlank, .initial = "70",
      .missing = "70", .min = 0, .max = 100,
-     .tooltip = "JPEG quality, 0 to 100: higher looks better and makes larger files."},
+     .tooltip = "JPEG, WebP and AVIF quality, 0 to 100: higher looks better and makes larger files; 100 makes "
+                "WebP lossless."},
     {.key = Key::Smoothing, .group = Saving, .label = "Smoothing", .kind = Number, .line = NonBlank, .initial = "0",
      .missing = "0", .min = 0, .max = 100, .tooltip = "JPEG smoothing, 0 to 100: softens blocky noise before saving."},
     {.key = Key::Dpi, .group = Saving, .label = "DPI", .kind = Number, .line = NonBlank, .initial = "72",

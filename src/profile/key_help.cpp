@@ -32,9 +32,10 @@ constexpr std::array kHelp = {
             "caption place: topleft, topcenter, topright, bottomleft, bottomcenter or bottomright"},
     KeyHelp{Key::ImageFormat, "",
             "output format: jpg, jpg2000, bmp, gif, png, pcx, tiff, tiffg3, tiffg4, tiffhuffman, tiffpackbit, "
-            "tiffuncompressed; empty: the input's own"},
+            "tiffuncompressed, webp, avif; empty: the input's own"},
     KeyHelp{Key::ProgressiveJpeg, "", "flag: write progressive JPEG"},
-    KeyHelp{Key::Quality, "70", "JPEG quality from 1 to 100 (also sets the JPEG 2000 rate and the PNG compression)"},
+    KeyHelp{Key::Quality, "70", "JPEG quality from 1 to 100 (also sets the JPEG 2000 rate, the PNG compression and the WebP and AVIF "
+            "quality; 100 makes WebP lossless)"},
     KeyHelp{Key::Smoothing, "0", "JPEG smoothing from 0 to 100"},
     KeyHelp{Key::Prefix, "", "text put before the name of every output"},
     KeyHelp{Key::Suffix, "", "text put after the name of every output, before its extension"},

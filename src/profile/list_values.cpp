@@ -50,7 +50,7 @@ std::string staysInstant(const std::string&, const EngineProfile&) {
 const std::vector<ListKeySpec> kListKeys = {
     {Key::ImageFormat, WordMatch::TrimFold,
      {"jpg", "jpg2000", "bmp", "gif", "png", "pcx", "tiff", "tiffg3", "tiffg4", "tiffhuffman", "tiffpackbit",
-      "tiffuncompressed"},
+      "tiffuncompressed", "webp", "avif"},
      keepsFormat},
     {Key::ResizeMethod, WordMatch::Fold,
      {"1/4x", "1/3x", "1/2x", "3/4x", "2x", "3x", "4x", "downsizebypixel", "upsizebypixel", "resizebypixel",

@@ -59,7 +59,8 @@ std::string outputExtension(const std::string& imageformat, const std::string& c
         {"jpg", false, {".jpg", ".jpeg"}, ".jpg"},   {"jpg2000", false, {".jp2", nullptr}, ".jp2"},
         {"tiff", true, {".tif", ".tiff"}, ".tif"},   {"bmp", false, {".bmp", nullptr}, ".bmp"},
         {"pcx", false, {".pcx", nullptr}, ".pcx"},   {"png", false, {".png", nullptr}, ".png"},
-        {"gif", false, {".gif", nullptr}, ".gif"},
+        {"gif", false, {".gif", nullptr}, ".gif"},   {"webp", false, {".webp", nullptr}, ".webp"},
+        {"avif", false, {".avif", nullptr}, ".avif"},
     };
     const std::string f = lowerAscii(trimBlank(imageformat));
     const std::string e = lowerAscii(trimBlank(currentExtension));

@@ -134,6 +134,32 @@ bool probeGif(const uint8_t* data, size_t size, ImageProbe& probe) {
     return false;
 }
 
+// How many images the file holds, counted by walking its blocks without
+// decoding any (a file that breaks off counts what it got to).
+static int countGifImages(const uint8_t* data, size_t size) {
+    auto tableBytes = [](uint8_t flags) { return flags & 0x80 ? size_t(3) << ((flags & 7) + 1) : 0; };
+    auto skipSubBlocks = [&](size_t pos) {
+        while (pos < size && data[pos] != 0) pos += size_t(data[pos]) + 1;
+        return pos + 1;
+    };
+    if (size < 13) return 0;
+    int images = 0;
+    size_t pos = 13 + tableBytes(data[10]);
+    while (pos < size) {
+        const uint8_t kind = data[pos];
+        if (kind == 0x2C) {
+            if (pos + 10 > size) break;
+            ++images;
+            pos = skipSubBlocks(pos + 10 + tableBytes(data[pos + 9]) + 1);  // after the LZW code size
+        } else if (kind == 0x21) {
+            pos = skipSubBlocks(pos + 2);
+        } else {
+            break;  // the trailer, or data that is not a block
+        }
+    }
+    return images;
+}
+
 void readGif(const uint8_t* data, size_t size, Image& img) {
     RasterRows rows(img);
     readGifRows(data, size, rows);
@@ -233,6 +259,10 @@ void readGifRows(const uint8_t* data, size_t size, RasterRows& rows) {
         rows.done(y);
         rows.consumed(src.pos);
     }
+    const int images = countGifImages(data, size);
+    if (images > 1)
+        img.warnings.push_back("animation: first frame of " + std::to_string(images) + " taken; " +
+                               std::to_string(images - 1) + " frames dropped");
 }
 
 }  // namespace pix

@@ -7,6 +7,7 @@
 #include "readers/input_file.h"
 #include "readers/raster_rows.h"
 #include "readers/readers.h"
+#include "readers/signatures.h"
 
 namespace pix {
 
@@ -18,38 +19,55 @@ struct ReaderRow {
     ReadFn read;
     ProbeFn probe;
     RowReadFn rows;  // nullptr: the reader fills the whole image
+    SignatureFn looksLike;
 };
 
+// AVIF comes before HEIF: an AVIF file names the HEIF brand "mif1" too.
 constexpr ReaderRow kReaders[] = {
-    {"JPEG", "JPG;JPEG;JPE;JIF", readJpeg, probeJpeg, readJpegRows},
-    {"JPEG 2000 file", "JP2", readJp2, probeJpeg2000, nullptr},
-    {"JPEG 2000 code stream", "J2K;JPC;J2C", readJ2k, probeJpeg2000, nullptr},
-    {"GIF", "GIF", readGif, probeGif, readGifRows},
-    {"TIFF", "TIF;TIFF;FAX;G3N;G3F;XIF", readTiff, probeTiff, readTiffRows},
-    {"PNG", "PNG", readPng, probePng, readPngRows},
-    {"BMP", "BMP;DIB;RLE", readBmp, probeBmp, readBmpRows},
-    {"PCX", "PCX", readPcx, probePcx, readPcxRows},
+    {"JPEG", "JPG;JPEG;JPE;JIF", readJpeg, probeJpeg, readJpegRows, looksLikeJpeg},
+    {"JPEG 2000 file", "JP2", readJp2, probeJpeg2000, nullptr, looksLikeJpeg2000},
+    {"JPEG 2000 code stream", "J2K;JPC;J2C", readJ2k, probeJpeg2000, nullptr, looksLikeJpeg2000},
+    {"GIF", "GIF", readGif, probeGif, readGifRows, looksLikeGif},
+    {"TIFF", "TIF;TIFF;FAX;G3N;G3F;XIF", readTiff, probeTiff, readTiffRows, looksLikeTiff},
+    {"PNG", "PNG", readPng, probePng, readPngRows, looksLikePng},
+    {"BMP", "BMP;DIB;RLE", readBmp, probeBmp, readBmpRows, looksLikeBmp},
+    {"PCX", "PCX", readPcx, probePcx, readPcxRows, looksLikePcx},
+    {"AVIF", "AVIF", readHeif, probeHeif, nullptr, looksLikeAvif},
+    {"HEIF", "HEIC;HEIF;HIF", readHeif, probeHeif, nullptr, looksLikeHeif},
+    {"WebP", "WEBP", readWebp, probeWebp, nullptr, looksLikeWebp},
+    {"JPEG XL", "JXL", readJxl, probeJxl, nullptr, looksLikeJxl},
 };
 
-const ReaderRow* findRow(const std::string& path) {
+const ReaderRow* rowOfExtension(const std::string& path) {
     const std::string_view ext = pathExtension(path);
     for (const ReaderRow& row : kReaders)
         if (extensionListHas(row.extensions, ext)) return &row;
     return nullptr;
 }
 
+// The row that reads a file: its extension's, unless the first bytes are not
+// of that format but plainly of another. Content no row knows stays with the
+// extension's reader, whose error then says what is wrong with it.
+const ReaderRow* rowOfContent(const ReaderRow* byExtension, const uint8_t* data, size_t size) {
+    if (!byExtension || byExtension->looksLike(data, size)) return byExtension;
+    for (const ReaderRow& row : kReaders)
+        if (row.looksLike(data, size)) return row.read == byExtension->read ? byExtension : &row;
+    return byExtension;
+}
+
 }  // namespace
 
 ReadFn findReader(const std::string& path) {
-    const ReaderRow* row = findRow(path);
+    const ReaderRow* row = rowOfExtension(path);
     return row ? row->read : nullptr;
 }
 
 bool probeImage(const std::string& path, ImageProbe& probe) {
-    const ReaderRow* row = findRow(path);
+    const ReaderRow* row = rowOfExtension(path);
     InputFile input;
     constexpr size_t kHeaderBytes = size_t(1) << 20;
     if (!row || !input.open(path, kHeaderBytes)) return false;
+    row = rowOfContent(row, input.data(), input.size());
     try {
         return row->probe(input.data(), input.size(), probe);
     } catch (const std::exception&) {
@@ -59,8 +77,8 @@ bool probeImage(const std::string& path, ImageProbe& probe) {
 
 LoadResult loadImageBanded(const std::string& path, Image& img, RasterRows& rows) {
     LoadResult result;
-    const ReaderRow* row = findRow(path);
-    if (!row) return result;
+    const ReaderRow* byExtension = rowOfExtension(path);
+    if (!byExtension) return result;
     result.read = true;
     InputFile input;
     if (!input.open(path)) throw Error(msgCannotOpen(path));
@@ -70,7 +88,12 @@ LoadResult loadImageBanded(const std::string& path, Image& img, RasterRows& rows
     img.params.resetMetadata();
     img.dataEndedEarly = false;
     img.dataCorrupt = false;
+    img.warnings.clear();
     img.xdpi = img.ydpi = 0;
+    const ReaderRow* row = rowOfContent(byExtension, input.data(), input.size());
+    if (row != byExtension)
+        img.warnings.push_back(std::string("its content is ") + row->format + ", not " + byExtension->format +
+                               " as its extension says; read as " + row->format);
     try {
         if (row->rows) {
             row->rows(input.data(), input.size(), rows);

@@ -36,6 +36,11 @@ void readJp2(const uint8_t* data, size_t size, Image& img);
 void readJ2k(const uint8_t* data, size_t size, Image& img);
 void readBmp(const uint8_t* data, size_t size, Image& img);
 void readPcx(const uint8_t* data, size_t size, Image& img);
+// HEIF through libheif: HEIC and AVIF alike, the primary image, turned as
+// the file's own transforms say.
+void readHeif(const uint8_t* data, size_t size, Image& img);
+void readWebp(const uint8_t* data, size_t size, Image& img);
+void readJxl(const uint8_t* data, size_t size, Image& img);
 
 // What a file's header declares, read without decoding anything: the image
 // size, the raster the reader will fill (bilevel or 24-bit, and an alpha
@@ -61,8 +66,11 @@ bool probeTiff(const uint8_t* data, size_t size, ImageProbe& probe);
 bool probeJpeg2000(const uint8_t* data, size_t size, ImageProbe& probe);
 bool probeBmp(const uint8_t* data, size_t size, ImageProbe& probe);
 bool probePcx(const uint8_t* data, size_t size, ImageProbe& probe);
+bool probeHeif(const uint8_t* data, size_t size, ImageProbe& probe);
+bool probeWebp(const uint8_t* data, size_t size, ImageProbe& probe);
+bool probeJxl(const uint8_t* data, size_t size, ImageProbe& probe);
 
-// Probes the file at path with the probe of its extension's format; false
+// Probes the file at path with the probe of its format (see loadImage); false
 // when no format lists the extension, the file cannot be read or the probe
 // does not understand its header.
 bool probeImage(const std::string& path, ImageProbe& probe);
@@ -72,8 +80,9 @@ bool probeImage(const std::string& path, ImageProbe& probe);
 ReadFn findReader(const std::string& path);
 
 // The load of the pipeline: reads the file at path through the reader of its
-// extension. Returns false, leaving img untouched, when no reader knows the
-// extension. Throws "Cannot open file %s" when the file cannot be read, and a
+// extension, or of its content when its first bytes plainly belong to another
+// format (with a warning in img.warnings naming both). Returns false, leaving
+// img untouched, when no reader knows the extension. Throws "Cannot open file %s" when the file cannot be read, and a
 // reader's error prefixed with the path when the data cannot be decoded.
 // Empties the metadata lists first; afterwards a resolution below 2 dpi in a
 // direction becomes 300.

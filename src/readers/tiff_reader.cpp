@@ -283,6 +283,14 @@ void readTiffRows(const uint8_t* data, size_t size, RasterRows& rows) {
     TIFF* tif = handle.get();
 
     const TiffPage pg = readTiffPage(tif);
+    // Counting the pages walks the chain of directories without changing the
+    // current one; a message it leaves is not the first page's.
+    const std::string error = src.error;
+    const int pages = TIFFNumberOfDirectories(tif);
+    src.error = error;
+    if (pages > 1)
+        img.warnings.push_back("first page of " + std::to_string(pages) + " taken; " + std::to_string(pages - 1) +
+                               (pages == 2 ? " page dropped" : " pages dropped"));
     EncodingParams& p = img.params;
     p.bitsPerSample = pg.bps;
     p.samplesPerPixel = pg.spp;

@@ -107,7 +107,8 @@ std::vector<std::string> scanFolder(const std::string& folder, const std::string
 
 std::vector<std::string> filterImagePaths(const std::vector<std::string>& paths) {
     static constexpr const char* kExtensions[] = {".jpg", ".jp2", ".j2c", ".jpeg", ".jpe",
-                                                  ".bmp", ".gif", ".tiff", ".tif", ".png"};
+                                                  ".bmp", ".gif", ".tiff", ".tif", ".png",
+                                                  ".heic", ".heif", ".hif", ".avif", ".webp", ".jxl"};
     std::vector<std::string> out;
     for (const std::string& path : paths) {
         const std::string lower = lowerAscii(path);

@@ -24,6 +24,8 @@ constexpr WriterRow kWriters[] = {
     {"JPEG 2000 file", "JP2", writeJp2},
     {"JPEG 2000 code stream", "J2K;JPC;J2C", writeJ2k},
     {"TIFF", "TIF;TIFF;FAX;G3F;G3N", writeTiff},
+    {"WebP", "WEBP", writeWebp},
+    {"AVIF", "AVIF", writeAvif},
 };
 
 }  // namespace

@@ -40,12 +40,15 @@ TEST(ProfileCheck, TableOfCases) {
          {"quality=\"60\"", "suffix=\"_s\"", "quality=\"90\""},
          {"W p.ini:3: a second line for 'quality', ignored: the line at p.ini:1 sets it"}},
         {"a format the list lacks keeps the input's format",
-         {"imageformat=\"webp\""},
-         {"W p.ini:1: imageformat: 'webp' is not a value it takes (jpg, jpg2000, bmp, gif, png, pcx, tiff, tiffg3, "
-          "tiffg4, tiffhuffman, tiffpackbit, tiffuncompressed); the output keeps the input's format"}},
+         {"imageformat=\"jxl\""},
+         {"W p.ini:1: imageformat: 'jxl' is not a value it takes (jpg, jpg2000, bmp, gif, png, pcx, tiff, tiffg3, "
+          "tiffg4, tiffhuffman, tiffpackbit, tiffuncompressed, webp, avif); the output keeps the input's format"}},
         {"any TIFF word still gives TIFF", {"imageformat=\"tiffzip\""},
          {"W p.ini:1: imageformat: 'tiffzip' is not a value it takes (jpg, jpg2000, bmp, gif, png, pcx, tiff, tiffg3, "
-          "tiffg4, tiffhuffman, tiffpackbit, tiffuncompressed); the output is a TIFF file with LZW compression"}},
+          "tiffg4, tiffhuffman, tiffpackbit, tiffuncompressed, webp, avif); the output is a TIFF file with LZW "
+          "compression"}},
+        {"WebP output is a list word", {"imageformat=\"webp\""}, {}},
+        {"AVIF output is a list word", {"imageformat=\" AVIF \""}, {}},
         {"list words as the engine compares them",
          {"imageformat=\" PNG \"", "resamplemethod=\" Lanczos3\"", "colordepth=\" 8 \"", "resizemethod=\"2X\"",
           "orientation=\" left90 \"", "textalignment=\"bottomright\""},
