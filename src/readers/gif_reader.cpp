@@ -262,7 +262,7 @@ void readGifRows(const uint8_t* data, size_t size, RasterRows& rows) {
     const int images = countGifImages(data, size);
     if (images > 1)
         img.warnings.push_back("animation: first frame of " + std::to_string(images) + " taken; " +
-                               std::to_string(images - 1) + " frames dropped");
+                               std::to_string(images - 1) + (images == 2 ? " frame dropped" : " frames dropped"));
 }
 
 }  // namespace pix

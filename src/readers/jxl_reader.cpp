@@ -109,7 +109,6 @@ bool probeJxl(const uint8_t* data, size_t size, ImageProbe& probe) {
     const JxlDecoderPtr dec = JxlDecoderMake(nullptr);
     if (!dec || JxlDecoderSubscribeEvents(dec.get(), JXL_DEC_BASIC_INFO) != JXL_DEC_SUCCESS) return false;
     JxlDecoderSetInput(dec.get(), data, size);
-    JxlDecoderCloseInput(dec.get());
     if (JxlDecoderProcessInput(dec.get()) != JXL_DEC_BASIC_INFO) return false;
     JxlBasicInfo info;
     if (JxlDecoderGetBasicInfo(dec.get(), &info) != JXL_DEC_SUCCESS) return false;
@@ -129,8 +128,9 @@ void readJxl(const uint8_t* data, size_t size, Image& img) {
         JXL_DEC_SUCCESS)
         fail("cannot set up the decoder");
     JxlDecoderSetDecompressBoxes(d, JXL_TRUE);
+    // The input is not closed: at its end the decoder then asks for more
+    // instead of printing an error of its own.
     JxlDecoderSetInput(d, data, size);
-    JxlDecoderCloseInput(d);
 
     EncodingParams& p = img.params;
     JxlBasicInfo info{};

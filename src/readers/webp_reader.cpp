@@ -70,9 +70,11 @@ void readFirstFrame(const WebPData& webp, Image& img) {
         throw Error("WebP: cannot decode the first frame of the animation");
     img.allocate(int32_t(info.canvas_width), int32_t(info.canvas_height), Layout::Bgr24);
     splitBgra(frame, size_t(info.canvas_width) * 4, img);
+    if (!img.hasTransparency()) img.alpha.clear();  // an opaque animation
     if (info.frame_count > 1)
         img.warnings.push_back("animation: first frame of " + std::to_string(info.frame_count) + " taken; " +
-                               std::to_string(info.frame_count - 1) + " frames dropped");
+                               std::to_string(info.frame_count - 1) +
+                               (info.frame_count == 2 ? " frame dropped" : " frames dropped"));
 }
 
 }  // namespace

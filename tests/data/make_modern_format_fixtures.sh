@@ -14,8 +14,8 @@ convert -size 24x16 gradient:'#10e040-#f02080' -alpha set -channel A -fx 'i/w' +
   -define png:color-type=6 "$src/rgba.png"
 convert -seed 7 -size 24x16 plasma:fractal -depth 16 -define png:color-type=2 "$src/rgb16.png"
 convert -size 24x16 gradient:'#000000-#ffffff' -depth 8 -define png:color-type=0 "$src/gray.png"
-convert -size 24x16 xc:navy "$src/navy.png"
-convert -size 24x16 xc:orange "$src/orange.png"
+convert -size 24x16 xc:navy -define png:color-type=2 "$src/navy.png"
+convert -size 24x16 xc:orange -define png:color-type=2 "$src/orange.png"
 convert "$src/rgb.png" -quality 95 "$src/exif.jpg"
 exiftool -q -overwrite_original -Artist="Heif Fixture" -XMP-dc:Title="Fixture title" "$src/exif.jpg"
 
