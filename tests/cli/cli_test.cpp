@@ -58,7 +58,8 @@ TEST(Cli, UsageVersionAndEmptyFolders) {
     std::string out;
     EXPECT_EQ(pixtest::run(cli() + " --version", &out), 0);
     EXPECT_EQ(out.substr(0, out.find('\n')), "Version 1.43");
-    for (const char* library : {"libjpeg", "libpng", "LIBTIFF", "giflib", "OpenJPEG", "FreeType", "fontconfig"})
+    for (const char* library : {"libjpeg", "libpng", "LIBTIFF", "giflib", "OpenJPEG", "libheif", "libwebp", "libjxl",
+                                "FreeType", "fontconfig"})
         EXPECT_NE(out.find(library), std::string::npos) << library;
     EXPECT_EQ(pixtest::run(cli() + " 2>/dev/null"), 2);
     EXPECT_EQ(pixtest::run(cli() + " run --bogus 2>/dev/null"), 2);

@@ -86,6 +86,13 @@ TEST(ExtensionFilter, SubstringRule) {
                                                               "/x/e.jpe"}));
 }
 
+TEST(ExtensionFilter, PhoneAndBrowserFormats) {
+    const std::vector<std::string> in = {"/x/a.HEIC", "/x/b.heif", "/x/c.hif", "/x/d.avif",
+                                         "/x/e.WebP", "/x/f.jxl",  "/x/g.jxr", "/x/h.webm"};
+    EXPECT_EQ(filterImagePaths(in), (std::vector<std::string>{"/x/a.HEIC", "/x/b.heif", "/x/c.hif", "/x/d.avif",
+                                                              "/x/e.WebP", "/x/f.jxl"}));
+}
+
 namespace {
 struct CountingObserver : BatchObserver {
     size_t finished = 0;
