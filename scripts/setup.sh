@@ -11,6 +11,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
   # colour profiles and metadata
   liblcms2-dev libexiv2-dev colord-data libgs-common libimage-exiftool-perl
+  # HEIF/AVIF (libheif1 brings libde265, x265, libaom and dav1d), WebP, JPEG XL
+  libheif-dev libwebp-dev libjxl-dev
   # desktop application
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
   # the translation template (lupdate)
@@ -20,6 +22,7 @@ packages=(
   # independent decoders and encoders used by tests, fixtures and benchmarks
   imagemagick libtiff-tools libjpeg-turbo-progs libopenjp2-tools giflib-tools
   python3 python3-pil python3-numpy pngcheck liblcms2-utils
+  libheif-examples webp libjxl-tools libavif-bin
   # the folder benchmark: real photographs and the reference thumbnailer
   mate-backgrounds libvips-tools
   # screenshots of the window
