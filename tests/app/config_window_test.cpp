@@ -1218,6 +1218,10 @@ private slots:
         QVERIFY(!about->copytag->text().isEmpty());
         const QString memo = about->memotag->toPlainText();
         QVERIFY(!memo.isEmpty());
+        // Every codec with its version.
+        for (const char* codec : {"libjpeg", "libpng", "LIBTIFF", "giflib", "OpenJPEG", "libheif 1.", "libwebp 1.",
+                                  "libjxl 0."})
+            QVERIFY2(memo.contains(codec), codec);
         f->scheduler().aboutAction->trigger();  // again while open: refilled, not doubled
         QCOMPARE(about->memotag->toPlainText(), memo);
         about->closeButton->click();
