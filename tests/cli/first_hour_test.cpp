@@ -68,13 +68,13 @@ TEST(CliFirstHour, WarningsNameFileAndLineAndTheRunStaysAsItWas) {
     const clitest::Outcome clean = job.run();
     ASSERT_EQ(clean.status, 0) << clean.err;
     EXPECT_EQ(clean.err, "");
-    job.write({"savein=\"" + (job.dir / "warned/") + "\"", "grayscale", "widht=\"5\"", "imageformat=\"webp\"",
+    job.write({"savein=\"" + (job.dir / "warned/") + "\"", "grayscale", "widht=\"5\"", "imageformat=\"jxl\"",
                "textsize=\"big\"", " quality=\"5\"", "grayscale"});
     const clitest::Outcome warned = job.run();
     EXPECT_EQ(warned.status, 0) << warned.err;
     const std::string p = job.profile;
     for (const std::string& w : {p + ":4: unknown key 'widht', ignored; did you mean 'width'?",
-                                 p + ":5: imageformat: 'webp' is not a value it takes (",
+                                 p + ":5: imageformat: 'jxl' is not a value it takes (",
                                  std::string("); the output keeps the input's format"),
                                  p + ":6: textsize: 'big' is not a valid integer value; harmless",
                                  p + ":7: the line begins with a space, so no key reads it",

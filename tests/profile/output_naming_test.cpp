@@ -14,7 +14,8 @@ TEST(OutputNaming, ExtensionTable) {
         {"jpg", ".JPEG", ".JPEG"}, {"jpg", ".png", ".jpg"},   {" JPG ", ".jpeg", ".jpeg"}, {"jpg2000", ".jpg", ".jp2"},
         {"tiffg4", ".tiff", ".tiff"}, {"tiffg4", ".bmp", ".tif"}, {"xtiffx", ".TIF", ".TIF"}, {"bmp", ".dib", ".bmp"},
         {"pcx", ".jpg", ".pcx"},   {"png", ".PNG", ".PNG"},   {"gif", ".jpg", ".gif"},     {"", ".jpe", ".jpe"},
-        {"webp", ".jpg", ".jpg"},  {"jpg", "", ".jpg"},
+        {"jxl", ".jpg", ".jpg"},   {"jpg", "", ".jpg"},     {"webp", ".jpg", ".webp"},   {" AVIF ", ".avif", ".avif"},
+        {"avif", ".WEBP", ".avif"}, {"webp", ".WebP", ".WebP"},
     };
     for (const auto& c : cases) EXPECT_EQ(outputExtension(c.format, c.ext), c.out) << c.format << " " << c.ext;
 }
