@@ -4,6 +4,7 @@
 // alpha becomes the alpha plane, and EXIF, XMP and an ICC profile are kept.
 #include <libheif/heif.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>

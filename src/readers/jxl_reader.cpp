@@ -8,6 +8,7 @@
 #include <jxl/decode.h>
 #include <jxl/decode_cxx.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>

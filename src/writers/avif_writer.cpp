@@ -1,11 +1,13 @@
 // AVIF output through libheif's AV1 encoder (libaom in Debian). quality is
-// the encoder's lossy quality, which libheif turns into the AV1 quantizer
-// ((100 - q) * 63 + 50) / 100 the way avifenc's -q does (Debian 12's
-// avifenc takes that quantizer as --min/--max). Colour is subsampled 4:2:0
-// below quality 90 and kept whole (4:4:4) from there up. The encoder runs at
-// speed 7 of 0 (slowest) to 9: close to the default's files at about a
-// third of its time. An alpha plane is kept; the ICC profile, EXIF and XMP
-// of the image are embedded.
+// the encoder's lossy quality, which libheif turns into the constant-quality
+// level ((100 - q) * 63 + 50) / 100 of 0..63, as avifenc's -q does (Debian
+// 12's avifenc 0.11 has no -q: there it is -a end-usage=q -a cq-level=that
+// level). Quality 100 is the finest quantizer, not lossless. Colour is
+// subsampled 4:2:0 below quality 90 and kept whole (4:4:4) from there up.
+// The encoder runs at speed 7 of 0 (slowest) to 9: on a 3-megapixel photo
+// at quality 70 its file was 5 % larger than at the default speed 6, in 60 %
+// of the time. An alpha plane is kept; the ICC profile, EXIF and XMP of the
+// image are embedded.
 #include <libheif/heif.h>
 
 #include <algorithm>
