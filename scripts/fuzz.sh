@@ -10,6 +10,8 @@ only=${2:-}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPIXMARSH_FUZZ=ON -DPIXMARSH_TESTS=OFF -DPIXMARSH_APP=OFF > /dev/null
 cmake --build build-fuzz -j "$(nproc)"
+# Leaks the sanitizer finds inside system codec libraries are theirs (listed there).
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 for target in build-fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")

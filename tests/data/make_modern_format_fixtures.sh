@@ -18,6 +18,8 @@ convert -size 24x16 xc:navy -define png:color-type=2 "$src/navy.png"
 convert -size 24x16 xc:orange -define png:color-type=2 "$src/orange.png"
 convert "$src/rgb.png" -quality 95 "$src/exif.jpg"
 exiftool -q -overwrite_original -Artist="Heif Fixture" -XMP-dc:Title="Fixture title" "$src/exif.jpg"
+cp "$src/exif.jpg" "$src/turned.jpg"
+exiftool -q -overwrite_original -Orientation=6 -n "$src/turned.jpg"
 
 heif-enc -q 90 "$src/rgb.png" -o heif_rgb.heic
 heif-enc -q 90 "$src/rgba.png" -o heif_rgba.heic
@@ -37,8 +39,9 @@ cjxl "$src/rgb.png" jxl_lossy.jxl -d 1 2> /dev/null
 cjxl "$src/rgba.png" jxl_lossless_rgba.jxl -d 0 2> /dev/null
 cjxl "$src/rgb16.png" jxl_16bit.jxl -d 0 2> /dev/null
 cjxl "$src/gray.png" jxl_gray.jxl -d 0 2> /dev/null
+cjxl "$src/turned.jpg" jxl_orientation6.jxl -j 0 -d 0 2> /dev/null
 
 for f in heif_rgb heif_rgba heif_10bit; do heif-convert $f.heic ${f}_ref.png > /dev/null; done
 for f in avif_rgb avif_rgba avif_10bit avif_12bit; do heif-convert $f.avif ${f}_ref.png > /dev/null; done
 for f in webp_lossy webp_lossy_rgba webp_lossless_rgba; do dwebp -quiet $f.webp -o ${f}_ref.png; done
-for f in jxl_lossy jxl_lossless_rgba jxl_16bit jxl_gray; do djxl $f.jxl ${f}_ref.png 2> /dev/null; done
+for f in jxl_lossy jxl_lossless_rgba jxl_16bit jxl_gray jxl_orientation6; do djxl $f.jxl ${f}_ref.png 2> /dev/null; done

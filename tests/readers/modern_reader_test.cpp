@@ -89,6 +89,8 @@ TEST(ModernReaders, DecodeAsTheirOwnLibrarysToolDecodes) {
         {"jxl_lossless_rgba.jxl", pix::readJxl, Deep::None, 8, 4},
         {"jxl_16bit.jxl", pix::readJxl, Deep::Sixteen, 16, 3},
         {"jxl_gray.jxl", pix::readJxl, Deep::None, 8, 1},
+        // The decoder turns the picture as the code stream says: 16 x 24.
+        {"jxl_orientation6.jxl", pix::readJxl, Deep::None, 8, 3},
     };
     for (const DecodeRow& row : rows) {
         SCOPED_TRACE(row.file);
