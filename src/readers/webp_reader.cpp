@@ -1,6 +1,6 @@
 // WebP input through libwebp: lossy and lossless still images decoded
 // straight to BGR (BGRA split into pixels and alpha plane), the first frame
-// of an animation as its canvas shows it, and the ICC, EXIF and XMP chunks.
+// of an animation on its canvas, and the ICC, EXIF and XMP chunks.
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -18,9 +18,6 @@ namespace {
 
 struct DemuxFree {
     void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
-};
-struct AnimFree {
-    void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
 };
 using Demuxer = std::unique_ptr<WebPDemuxer, DemuxFree>;
 
@@ -54,33 +51,47 @@ void splitBgra(const uint8_t* bgra, size_t stride, Image& img) {
     }
 }
 
-// The first frame composed on the canvas, as players show it first.
-void readFirstFrame(const WebPData& webp, Image& img) {
-    WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options)) throw Error("WebP: cannot set up the animation decoder");
-    options.color_mode = MODE_BGRA;
-    options.use_threads = 0;
-    std::unique_ptr<WebPAnimDecoder, AnimFree> anim(WebPAnimDecoderNew(&webp, &options));
-    WebPAnimInfo info;
-    if (!anim || !WebPAnimDecoderGetInfo(anim.get(), &info)) throw Error("WebP: cannot read the animation");
-    checkImageSize(info.canvas_width, info.canvas_height);
-    uint8_t* frame = nullptr;
-    int timestamp = 0;
-    if (!WebPAnimDecoderGetNext(anim.get(), &frame, &timestamp) || !frame)
+// The first frame as players show it first: on a clear canvas at its
+// offset. libwebp's animation decoder does the same, but holds two canvases
+// in BGRA to do it; the frame alone is decoded here. On a clear canvas a
+// blended frame keeps its pixels, except where it is itself clear.
+void readFirstFrame(WebPDemuxer* demux, Image& img) {
+    const uint32_t canvasW = WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH);
+    const uint32_t canvasH = WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT);
+    const uint32_t frames = WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT);
+    checkImageSize(canvasW, canvasH);
+    WebPIterator it;
+    if (!WebPDemuxGetFrame(demux, 1, &it)) throw Error("WebP: the animation holds no frame");
+    const std::unique_ptr<WebPIterator, void (*)(WebPIterator*)> release(&it, WebPDemuxReleaseIterator);
+    if (it.x_offset < 0 || it.y_offset < 0 || it.width <= 0 || it.height <= 0 ||
+        uint64_t(it.x_offset) + uint64_t(it.width) > canvasW || uint64_t(it.y_offset) + uint64_t(it.height) > canvasH)
+        throw Error("WebP: the first frame lies outside the canvas");
+    std::vector<uint8_t> frame(size_t(it.width) * size_t(it.height) * 4);
+    if (!WebPDecodeBGRAInto(it.fragment.bytes, it.fragment.size, frame.data(), frame.size(), it.width * 4))
         throw Error("WebP: cannot decode the first frame of the animation");
-    img.allocate(int32_t(info.canvas_width), int32_t(info.canvas_height), Layout::Bgr24);
-    splitBgra(frame, size_t(info.canvas_width) * 4, img);
-    if (!img.hasTransparency()) img.alpha.clear();  // an opaque animation
-    if (info.frame_count > 1)
-        img.warnings.push_back("animation: first frame of " + std::to_string(info.frame_count) + " taken; " +
-                               std::to_string(info.frame_count - 1) +
-                               (info.frame_count == 2 ? " frame dropped" : " frames dropped"));
+    img.allocate(int32_t(canvasW), int32_t(canvasH), Layout::Bgr24);
+    img.alpha.assign(size_t(canvasW) * size_t(canvasH), 0);
+    const bool blend = it.blend_method == WEBP_MUX_BLEND;
+    for (int y = 0; y < it.height; ++y) {
+        const uint8_t* s = frame.data() + size_t(y) * size_t(it.width) * 4;
+        uint8_t* d = img.row(it.y_offset + y) + size_t(it.x_offset) * 3;
+        uint8_t* a = img.alpha.data() + size_t(it.y_offset + y) * canvasW + size_t(it.x_offset);
+        for (int x = 0; x < it.width; ++x) {
+            if (blend && s[4 * x + 3] == 0) continue;
+            std::memcpy(d + 3 * x, s + 4 * x, 3);
+            a[x] = s[4 * x + 3];
+        }
+    }
+    if (!img.hasTransparency()) img.alpha.clear();  // a frame covering an opaque canvas
+    if (frames > 1)
+        img.warnings.push_back("animation: first frame of " + std::to_string(frames) + " taken; " +
+                               std::to_string(frames - 1) + (frames == 2 ? " frame dropped" : " frames dropped"));
 }
 
 }  // namespace
 
 // A still image is decoded into the raster (through a BGRA copy when it has
-// alpha); an animation's decoder holds its canvas twice in BGRA.
+// alpha), an animation's first frame through a BGRA copy of that frame.
 bool probeWebp(const uint8_t* data, size_t size, ImageProbe& probe) {
     WebPBitstreamFeatures f;
     if (WebPGetFeatures(data, size, &f) != VP8_STATUS_OK) return false;
@@ -91,7 +102,12 @@ bool probeWebp(const uint8_t* data, size_t size, ImageProbe& probe) {
         if (!demux) return false;
         probe.width = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH);
         probe.height = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
-        probe.decoderBytes = uint64_t(probe.width) * uint64_t(probe.height) * 8;
+        WebPIterator it;
+        probe.decoderBytes = uint64_t(probe.width) * uint64_t(probe.height) * 4;  // the frame, at most the canvas
+        if (WebPDemuxGetFrame(demux.get(), 1, &it)) {
+            probe.decoderBytes = uint64_t(it.width) * uint64_t(it.height) * 4;
+            WebPDemuxReleaseIterator(&it);
+        }
     } else {
         probe.width = f.width;
         probe.height = f.height;
@@ -111,7 +127,7 @@ void readWebp(const uint8_t* data, size_t size, Image& img) {
     p.samplesPerPixel = f.has_alpha ? 4 : 3;
     collectMetadata(demux.get(), p);
     img.xdpi = img.ydpi = 0;
-    if (f.has_animation) return readFirstFrame(webp, img);
+    if (f.has_animation) return readFirstFrame(demux.get(), img);
 
     checkImageSize(f.width, f.height);
     img.allocate(f.width, f.height, Layout::Bgr24);

@@ -35,6 +35,10 @@ cwebp -quiet -q 80 -alpha_q 100 "$src/rgba.png" -o webp_lossy_rgba.webp
 cwebp -quiet -lossless -exact "$src/rgba.png" -o webp_lossless_rgba.webp
 cwebp -quiet -q 90 -metadata exif,xmp "$src/exif.jpg" -o webp_exif.webp
 img2webp -loop 0 -lossless "$src/rgb.png" "$src/navy.png" "$src/orange.png" -o webp_three_frames.webp 2> /dev/null
+convert "$src/rgba.png" -crop 10x6+8+4 +repage -define png:color-type=6 "$src/piece.png"
+cwebp -quiet -lossless -exact "$src/piece.png" -o "$src/piece.webp"
+cwebp -quiet -lossless "$src/navy.png" -o "$src/navy.webp"
+webpmux -frame "$src/piece.webp" +100+4+2+0+b -frame "$src/navy.webp" +100+0+0+0-b -loop 0 -o webp_offset_frame.webp
 cjxl "$src/rgb.png" jxl_lossy.jxl -d 1 2> /dev/null
 cjxl "$src/rgba.png" jxl_lossless_rgba.jxl -d 0 2> /dev/null
 cjxl "$src/rgb16.png" jxl_16bit.jxl -d 0 2> /dev/null

@@ -4,9 +4,11 @@
 // by a file's content.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <webp/demux.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -134,6 +136,41 @@ TEST(ModernReaders, DeepSamplesAreRoundedNotCut) {
         if (got != (v10 * 255) / 1023) ++roundedUp;  // truncation would give this
     }
     EXPECT_GT(roundedUp, ref.samples.size() / 4);
+}
+
+// An animation's first frame is the first picture libwebp's own animation
+// decoder gives: the same alpha, and the same colour wherever it shows.
+TEST(ModernReaders, AnimatedWebpGivesItsFirstPictureAsLibwebpComposesIt) {
+    for (const char* file : {"webp_three_frames.webp", "webp_offset_frame.webp"}) {
+        SCOPED_TRACE(file);
+        const std::vector<uint8_t> bytes = readFile(dataPath(file));
+        const WebPData data{bytes.data(), bytes.size()};
+        WebPAnimDecoderOptions options;
+        ASSERT_TRUE(WebPAnimDecoderOptionsInit(&options));
+        options.color_mode = MODE_BGRA;
+        WebPAnimDecoder* anim = WebPAnimDecoderNew(&data, &options);
+        ASSERT_NE(anim, nullptr);
+        WebPAnimInfo info;
+        uint8_t* canvas = nullptr;
+        int timestamp = 0;
+        ASSERT_TRUE(WebPAnimDecoderGetInfo(anim, &info));
+        ASSERT_TRUE(WebPAnimDecoderGetNext(anim, &canvas, &timestamp));
+        const pix::Image img = readFixture(pix::readWebp, file);
+        ASSERT_EQ(uint32_t(img.width), info.canvas_width);
+        ASSERT_EQ(uint32_t(img.height), info.canvas_height);
+        int alphaDiffs = 0, colourDiffs = 0, clear = 0;
+        for (size_t i = 0; i < size_t(img.width) * img.height; ++i) {
+            const uint8_t* c = canvas + 4 * i;
+            const uint8_t alpha = img.hasAlpha() ? img.alpha[i] : 255;
+            alphaDiffs += alpha != c[3];
+            clear += c[3] == 0;
+            if (c[3] > 0) colourDiffs += std::memcmp(img.pixels.data() + 3 * i, c, 3) != 0;
+        }
+        WebPAnimDecoderDelete(anim);
+        EXPECT_EQ(alphaDiffs, 0);
+        EXPECT_EQ(colourDiffs, 0);
+        EXPECT_EQ(img.hasAlpha(), clear > 0);
+    }
 }
 
 TEST(ModernReaders, KeepTheirMetadataInTheJpegReadersForm) {
