@@ -104,6 +104,22 @@ void toImage(const std::vector<uint8_t>& buf, const JxlBasicInfo& info, const Jx
     }
 }
 
+// The frames an animation shows, counted from their headers alone (no
+// pixels decoded); 0 when the file cannot be read that far.
+uint32_t countFrames(const uint8_t* data, size_t size) {
+    const JxlDecoderPtr dec = JxlDecoderMake(nullptr);
+    if (!dec || JxlDecoderSubscribeEvents(dec.get(), JXL_DEC_FRAME) != JXL_DEC_SUCCESS) return 0;
+    JxlDecoderSetInput(dec.get(), data, size);
+    uint32_t frames = 0;
+    while (JxlDecoderProcessInput(dec.get()) == JXL_DEC_FRAME) {
+        JxlFrameHeader header;
+        // Frames of no duration are layers of the one that follows.
+        if (JxlDecoderGetFrameHeader(dec.get(), &header) == JXL_DEC_SUCCESS && (header.duration > 0 || header.is_last))
+            ++frames;
+    }
+    return frames;
+}
+
 }  // namespace
 
 bool probeJxl(const uint8_t* data, size_t size, ImageProbe& probe) {
@@ -173,7 +189,13 @@ void readJxl(const uint8_t* data, size_t size, Image& img) {
             haveImage = true;
             // Later frames are not decoded: the first is the picture.
             if (info.have_animation) {
-                img.warnings.push_back("animation: first frame taken; later frames dropped");
+                const uint32_t frames = countFrames(data, size);
+                if (frames > 1)
+                    img.warnings.push_back("animation: first frame of " + std::to_string(frames) + " taken; " +
+                                           std::to_string(frames - 1) +
+                                           (frames == 2 ? " frame dropped" : " frames dropped"));
+                else if (frames == 0)
+                    img.warnings.push_back("animation: first frame taken; later frames dropped");
                 break;
             }
         } else if (status == JXL_DEC_BOX) {

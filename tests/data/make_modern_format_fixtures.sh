@@ -38,12 +38,14 @@ img2webp -loop 0 -lossless "$src/rgb.png" "$src/navy.png" "$src/orange.png" -o w
 convert "$src/rgba.png" -crop 10x6+8+4 +repage -define png:color-type=6 "$src/piece.png"
 cwebp -quiet -lossless -exact "$src/piece.png" -o "$src/piece.webp"
 cwebp -quiet -lossless "$src/navy.png" -o "$src/navy.webp"
-webpmux -frame "$src/piece.webp" +100+4+2+0+b -frame "$src/navy.webp" +100+0+0+0-b -loop 0 -o webp_offset_frame.webp
+webpmux -frame "$src/piece.webp" +100+4+2+0+b -frame "$src/navy.webp" +100+0+0+0-b -loop 0 -o webp_offset_frame.webp > /dev/null 2>&1
 cjxl "$src/rgb.png" jxl_lossy.jxl -d 1 2> /dev/null
 cjxl "$src/rgba.png" jxl_lossless_rgba.jxl -d 0 2> /dev/null
 cjxl "$src/rgb16.png" jxl_16bit.jxl -d 0 2> /dev/null
 cjxl "$src/gray.png" jxl_gray.jxl -d 0 2> /dev/null
 cjxl "$src/turned.jpg" jxl_orientation6.jxl -j 0 -d 0 2> /dev/null
+convert -delay 50 "$src/navy.png" "$src/orange.png" -loop 0 "$src/two.gif"
+cjxl "$src/two.gif" jxl_two_frames.jxl -d 0 2> /dev/null
 
 for f in heif_rgb heif_rgba heif_10bit; do heif-convert $f.heic ${f}_ref.png > /dev/null; done
 for f in avif_rgb avif_rgba avif_10bit avif_12bit; do heif-convert $f.avif ${f}_ref.png > /dev/null; done

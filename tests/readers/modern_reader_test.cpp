@@ -212,6 +212,7 @@ TEST(ModernReaders, FilesWithMorePicturesWarnThatTheRestIsDropped) {
     } rows[] = {
         {"webp_three_frames.webp", "animation: first frame of 3 taken; 2 frames dropped", 0},
         {"heif_two_images.heic", "primary image of 2 taken; 1 other image dropped", 0x000080},
+        {"jxl_two_frames.jxl", "animation: first frame of 2 taken; 1 frame dropped", 0x000080},
         {"gif_two_frames.gif", "animation: first frame of 2 taken; 1 frame dropped", 0x000080},
         {"tiff_two_pages.tif", "first page of 2 taken; 1 page dropped", 0x008000},
     };
