@@ -113,6 +113,8 @@ void readHeif(const uint8_t* data, size_t size, Image& img) {
     const int bits = heif_image_handle_get_luma_bits_per_pixel(h);
     EncodingParams& p = img.params;
     p.bitsPerSample = bits > 0 ? bits : 8;
+    // Gray where the library can tell (libheif 1.15 states chroma bits for a
+    // monochrome AV1 file too, which then counts as colour).
     p.samplesPerPixel = (heif_image_handle_get_chroma_bits_per_pixel(h) > 0 ? 3 : 1) + (alpha ? 1 : 0);
     p.orientationApplied = true;
     collectMetadata(h, p);

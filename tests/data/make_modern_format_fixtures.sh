@@ -30,6 +30,7 @@ avifenc -s 8 --min 10 --max 30 "$src/rgb.png" avif_rgb.avif > /dev/null
 avifenc -s 8 "$src/rgba.png" avif_rgba.avif > /dev/null
 avifenc -s 8 -d 10 "$src/rgb16.png" avif_10bit.avif > /dev/null
 avifenc -s 8 -d 12 "$src/rgb16.png" avif_12bit.avif > /dev/null
+avifenc -s 8 -y 400 "$src/gray.png" avif_gray.avif > /dev/null
 cwebp -quiet -q 80 "$src/rgb.png" -o webp_lossy.webp
 cwebp -quiet -q 80 -alpha_q 100 "$src/rgba.png" -o webp_lossy_rgba.webp
 cwebp -quiet -lossless -exact "$src/rgba.png" -o webp_lossless_rgba.webp
@@ -48,6 +49,6 @@ convert -delay 50 "$src/navy.png" "$src/orange.png" -loop 0 "$src/two.gif"
 cjxl "$src/two.gif" jxl_two_frames.jxl -d 0 2> /dev/null
 
 for f in heif_rgb heif_rgba heif_10bit; do heif-convert $f.heic ${f}_ref.png > /dev/null; done
-for f in avif_rgb avif_rgba avif_10bit avif_12bit; do heif-convert $f.avif ${f}_ref.png > /dev/null; done
+for f in avif_rgb avif_rgba avif_10bit avif_12bit avif_gray; do heif-convert $f.avif ${f}_ref.png > /dev/null; done
 for f in webp_lossy webp_lossy_rgba webp_lossless_rgba; do dwebp -quiet $f.webp -o ${f}_ref.png; done
 for f in jxl_lossy jxl_lossless_rgba jxl_16bit jxl_gray jxl_orientation6; do djxl $f.jxl ${f}_ref.png 2> /dev/null; done

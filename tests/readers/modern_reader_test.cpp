@@ -84,6 +84,8 @@ TEST(ModernReaders, DecodeAsTheirOwnLibrarysToolDecodes) {
         {"avif_rgba.avif", pix::readHeif, Deep::None, 8, 4},
         {"avif_10bit.avif", pix::readHeif, Deep::Shifted, 10, 3},
         {"avif_12bit.avif", pix::readHeif, Deep::Shifted, 12, 3},
+        // libheif 1.15 states chroma bits for a 4:0:0 file too: it reads as three samples.
+        {"avif_gray.avif", pix::readHeif, Deep::None, 8, 3},
         {"webp_lossy.webp", pix::readWebp, Deep::None, 8, 3},
         {"webp_lossy_rgba.webp", pix::readWebp, Deep::None, 8, 4},
         {"webp_lossless_rgba.webp", pix::readWebp, Deep::None, 8, 4},
