@@ -7,7 +7,6 @@
 #include <webp/demux.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -28,29 +27,44 @@ struct RawPng {
     std::vector<uint32_t> samples;
 };
 
-RawPng readRawPng(const std::string& path) {
-    RawPng out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return RawPng{};
-    }
-    png_init_io(png, f);
+struct PngBytes {
+    std::vector<uint8_t> data;
+    size_t pos = 0;
+};
+
+void readFromBytes(png_structp png, png_bytep out, png_size_t n) {
+    auto* src = static_cast<PngBytes*>(png_get_io_ptr(png));
+    if (n > src->data.size() - src->pos) png_error(png, "unexpected end of file");
+    std::copy_n(src->data.begin() + std::ptrdiff_t(src->pos), n, out);
+    src->pos += n;
+}
+
+// Fills out from the PNG in src; false when libpng refused it. Holds only
+// plain values beside the jump buffer.
+bool decodeRawPng(PngBytes& src, png_structp png, png_infop info, RawPng& out) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_read_fn(png, &src, readFromBytes);
     png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     out.width = int(png_get_image_width(png, info));
     out.height = int(png_get_image_height(png, info));
     out.channels = png_get_channels(png, info);
     out.depth = png_get_bit_depth(png, info);
-    png_bytepp rows = png_get_rows(png, info);
-    for (int y = 0; y < out.height; ++y)
-        for (int i = 0; i < out.width * out.channels; ++i)
-            out.samples.push_back(out.depth == 16 ? uint32_t(rows[y][2 * i]) << 8 | rows[y][2 * i + 1] : rows[y][i]);
+    return true;
+}
+
+RawPng readRawPng(const std::string& path) {
+    PngBytes src{readFile(path)};
+    RawPng out;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (decodeRawPng(src, png, info, out)) {
+        png_bytepp rows = png_get_rows(png, info);
+        for (int y = 0; y < out.height; ++y)
+            for (int i = 0; i < out.width * out.channels; ++i)
+                out.samples.push_back(out.depth == 16 ? uint32_t(rows[y][2 * i]) << 8 | rows[y][2 * i + 1]
+                                                      : rows[y][i]);
+    }
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
     return out;
 }
 
