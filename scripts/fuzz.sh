@@ -24,9 +24,12 @@ for target in build-fuzz/fuzz/fuzz_*; do
   # Slow units on a loaded machine are not findings: the timeout is generous.
   # Crash reproducers go to the scratch folder's artifacts/, copied out on failure.
   mkdir -p "$work/artifacts"
+  # A failing target must not end the script here: its reproducers are copied out below.
+  set +e
   "$target" -max_total_time="$seconds" -rss_limit_mb=4096 -malloc_limit_mb=3072 -timeout=120 \
     -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/corpus" 2>&1 | grep -E 'stat::number_of_executed_units|cov:|ERROR|SUMMARY' | tail -4
   status=${PIPESTATUS[0]}
+  set -e
   if [ "$status" -ne 0 ]; then
     mkdir -p fuzz-findings && cp -r "$work/artifacts/." fuzz-findings/ 2>/dev/null || true
     rm -rf "$work"
