@@ -6,17 +6,13 @@
 #include "imageops/orientation.h"
 #include "profile/text.h"
 #include "readers/input_file.h"
+#include "writers/writers.h"
 
 namespace pix {
 
 namespace {
 
 std::string word(const EngineProfile& p, Key key) { return lowerAscii(trimBlank(p.valueOf(key, ""))); }
-
-// JPEG 2000 is not among them: OpenJPEG 2.5.0 cannot write a profile into
-// the colour box (it fails an assertion), so a JP2 output is converted.
-constexpr const char* kProfileExtensions[] = {".jpg", ".jpeg", ".jpe", ".jfif", ".png",
-                                              ".tif", ".tiff", ".webp", ".avif"};
 
 }  // namespace
 
@@ -31,12 +27,7 @@ MetadataPolicy metadataPolicy(const EngineProfile& p) {
     return MetadataPolicy::Keep;
 }
 
-bool holdsColourProfile(const std::string& extension) {
-    const std::string e = lowerAscii(extension);
-    for (const char* known : kProfileExtensions)
-        if (e == known) return true;
-    return false;
-}
+bool holdsColourProfile(const std::string& extension) { return writerHoldsColourProfile("output" + extension); }
 
 void orientationTagStep(const EngineProfile& profile, Image& img) {
     EncodingParams& p = img.params;

@@ -13,28 +13,39 @@ struct WriterRow {
     const char* format;
     const char* extensions;  // ";"-separated, without dots
     WriteFn write;
+    bool holdsColourProfile;  // the writer embeds the image's ICC profile
 };
 
 constexpr WriterRow kWriters[] = {
-    {"JPEG", "JPG;JPEG;JPE;JIF", writeJpeg},
-    {"GIF", "GIF", writeGif},
-    {"BMP", "BMP;DIB;RLE", writeBmp},
-    {"PCX", "PCX", writePcx},
-    {"PNG", "PNG", writePng},
-    {"JPEG 2000 file", "JP2", writeJp2},
-    {"JPEG 2000 code stream", "J2K;JPC;J2C", writeJ2k},
-    {"TIFF", "TIF;TIFF;FAX;G3F;G3N", writeTiff},
-    {"WebP", "WEBP", writeWebp},
-    {"AVIF", "AVIF", writeAvif},
+    {"JPEG", "JPG;JPEG;JPE;JIF", writeJpeg, true},
+    {"GIF", "GIF", writeGif, false},
+    {"BMP", "BMP;DIB;RLE", writeBmp, false},
+    {"PCX", "PCX", writePcx, false},
+    {"PNG", "PNG", writePng, true},
+    {"JPEG 2000 file", "JP2", writeJp2, false},
+    {"JPEG 2000 code stream", "J2K;JPC;J2C", writeJ2k, false},
+    {"TIFF", "TIF;TIFF;FAX;G3F;G3N", writeTiff, true},
+    {"WebP", "WEBP", writeWebp, true},
+    {"AVIF", "AVIF", writeAvif, true},
 };
+
+const WriterRow* findRow(const std::string& path) {
+    const std::string_view ext = pathExtension(path);
+    for (const WriterRow& row : kWriters)
+        if (extensionListHas(row.extensions, ext)) return &row;
+    return nullptr;
+}
 
 }  // namespace
 
+bool writerHoldsColourProfile(const std::string& path) {
+    const WriterRow* row = findRow(path);
+    return row && row->holdsColourProfile;
+}
+
 WriteFn findWriter(const std::string& path) {
-    const std::string_view ext = pathExtension(path);
-    for (const WriterRow& row : kWriters)
-        if (extensionListHas(row.extensions, ext)) return row.write;
-    return nullptr;
+    const WriterRow* row = findRow(path);
+    return row ? row->write : nullptr;
 }
 
 bool encodeImage(const Image& img, const std::string& path, ByteSink& out) {

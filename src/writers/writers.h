@@ -25,6 +25,11 @@ void writeAvif(const Image& img, ByteSink& out);
 // The writer for a path's extension (letter case ignored), or nullptr.
 WriteFn findWriter(const std::string& path);
 
+// True when the writer of path's extension embeds the image's ICC profile
+// (JPEG, PNG, TIFF, WebP, AVIF). JPEG 2000 is not among them: OpenJPEG 2.5.0
+// cannot write a profile into its colour box (it fails an assertion).
+bool writerHoldsColourProfile(const std::string& path);
+
 // Encodes img with the writer of path's extension into out; false when no
 // writer knows the extension.
 bool encodeImage(const Image& img, const std::string& path, ByteSink& out);

@@ -190,12 +190,15 @@ TEST(ColourProfile, KeepEmbedsWhereTheFormatHoldsAProfile) {
     PIXTEST_NEEDS_TOOLS("exiftool");
     const Image reference = decode(pixtest::dataPath("photo_adobergb_srgb_ref.png"));
     const Image original = decode(pixtest::dataPath("photo_adobergb.png"));
-    for (const char* format : kFormats) {
+    std::vector<std::string> formats(std::begin(kFormats), std::end(kFormats));
+    formats.insert(formats.end(), {"webp", "avif"});
+    for (const std::string& format : formats) {
         TempDir dir;
         const auto outputs = convert(dir, {"photo_adobergb.png"},
-                                     {"imageformat=" + std::string(format), "colorprofile=keep", "brightness=0"});
-        const std::string format_ = format;
-        const bool holds = format_ == "jpg" || format_ == "png" || format_ == "tiff";
+                                     {"imageformat=" + format, "colorprofile=keep", "brightness=0"});
+        const std::string& format_ = format;
+        const bool holds = format_ == "jpg" || format_ == "png" || format_ == "tiff" || format_ == "webp" ||
+                           format_ == "avif";
         // Pixels compared where the format keeps them as they are.
         const bool lossless = format_ == "png" || format_ == "tiff" || format_ == "bmp" || format_ == "pcx";
         const std::string seen = exiftool("-ICC_Profile:ProfileDescription", outputs[0]);
