@@ -4,5 +4,5 @@
 #include "readers/readers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return pixfuzz::runReader(pix::readHeif, data, size);
+    return pixfuzz::runReader(pix::readHeif, data, size, pix::probeHeif);
 }

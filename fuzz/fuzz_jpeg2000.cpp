@@ -5,5 +5,5 @@
 #include "readers/readers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return pixfuzz::runReader(pix::readJ2k, data, size);
+    return pixfuzz::runReader(pix::readJ2k, data, size, pix::probeJpeg2000);
 }
