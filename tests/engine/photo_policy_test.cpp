@@ -142,6 +142,18 @@ TEST(PhotoOrientation, FalseLeavesThePictureAndCopiesStayCopies) {
     }
 }
 
+// A HEIF picture is shown as its own transforms say; the orientation tag of
+// the EXIF it carries is ignored, as libheif's tools ignore it (heif-convert
+// gives the stored 24 x 40), so it is never turned a second time.
+TEST(PhotoOrientation, AHeifTagIsNotAppliedAgain) {
+    TempDir dir;
+    const auto outputs = convert(dir, {"heif_orient6.heic"}, {"imageformat=png", "brightness=0"});
+    const Image output = decode(outputs[0]);
+    EXPECT_EQ(output.width, 24);
+    EXPECT_EQ(output.height, 40);
+    EXPECT_LE(meanDifference(output, decode(pixtest::dataPath("heif_orient6.heic"))), 3.0);
+}
+
 // Metadata carried into a turned output says orientation 1, in EXIF (JPEG,
 // PNG) as read back by exiftool.
 TEST(PhotoOrientation, CarriedMetadataSaysOrientationOne) {
