@@ -72,19 +72,19 @@ void copyOriginal(const Road& r) {
     setFileDate(placed, fileDate(r.before));
 }
 
-// The input's bytes as the metadata policy lets them go out: as they are
-// (no edited copy), or edited; nullopt when the policy must change metadata
-// that cannot be edited in this file.
-struct InputBytes {
+// Places the input itself as the output: a byte copy, or its bytes with the
+// metadata the policy removes edited out. False, with nothing written, when
+// the policy must change metadata that cannot be edited in this file.
+bool placeInputAsOutput(Road& r) {
     std::optional<std::vector<uint8_t>> edited;
-};
-
-std::optional<InputBytes> inputUnderPolicy(const Road& r) {
     try {
-        return InputBytes{copyBytesUnderPolicy(r.profile, r.path)};
+        edited = copyBytesUnderPolicy(r.profile, r.path);
     } catch (const Error&) {
-        return std::nullopt;
+        return false;
     }
+    r.placed = edited ? writeFileBytes(r.plan.output, *edited, r.placement)
+                      : copyFile(r.path, r.plan.output, r.placement);
+    return true;
 }
 
 // Favour size: the encoding is kept only when it is smaller than an input of
@@ -96,14 +96,9 @@ std::string writeSmaller(Road& r) {
     // Favour size needs an encoding to weigh: no writer ends the run.
     if (!encodeImage(r.worker.image, output, encoded))
         throw Error(msgCannotCreateWriter(output, "No writer for its extension"));
-    if (inputKeptAsSmaller(r.before.size, encoded.bytes().size(), r.path, output)) {
-        if (const std::optional<InputBytes> input = inputUnderPolicy(r)) {
-            r.placed = input->edited ? writeFileBytes(output, *input->edited, r.placement)
-                                     : copyFile(r.path, output, r.placement);
-            return "kept input";
-        }
-        // Metadata the policy removes cannot be edited in the input: the encoding goes.
-    }
+    // Metadata the policy removes that cannot be edited in the input: the encoding goes.
+    if (inputKeptAsSmaller(r.before.size, encoded.bytes().size(), r.path, output) && placeInputAsOutput(r))
+        return "kept input";
     r.placed = writeFileBytes(output, encoded.bytes(), r.placement);
     return "encoded";
 }
@@ -114,11 +109,7 @@ std::string writeOutput(Road& r) {
     switch (writeRoadFor(r.profile, r.path, output)) {
         case WriteRoad::FavourSize: return writeSmaller(r);
         case WriteRoad::Copy:
-            if (const std::optional<InputBytes> input = inputUnderPolicy(r)) {
-                r.placed = input->edited ? writeFileBytes(output, *input->edited, r.placement)
-                                         : copyFile(r.path, output, r.placement);
-                return "copied";
-            }
+            if (placeInputAsOutput(r)) return "copied";
             break;  // metadata the policy removes cannot be edited in the input: it is encoded
         case WriteRoad::Encode: break;
     }
