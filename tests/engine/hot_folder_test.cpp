@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -181,12 +183,23 @@ TEST(HotFolder, InputOpenedForWritingWhileProcessedIsKept) {
     fs::create_directories(dir / "out");
     std::atomic<bool> done{false};
     std::atomic<int> fd{-1};
+    // The output's temporary file is made once the input has been read: its
+    // creation event is the moment to open the input for writing.
+    const int events = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(events, 0);
+    ASSERT_GE(::inotify_add_watch(events, (dir / "out").c_str(), IN_CREATE), 0);
     std::thread opener([&] {
-        // The output's temporary file appears once the input has been read.
+        alignas(inotify_event) char buf[4096];
         while (!done && fd < 0) {
-            for (const std::string& name : namesIn(dir / "out"))
-                if (name.rfind(".pixmarsh-", 0) == 0) fd = ::open((dir / "a.jpg").c_str(), O_WRONLY | O_CLOEXEC);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            pollfd p{events, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;  // the timeout only lets a finished run end the wait
+            const ssize_t n = ::read(events, buf, sizeof buf);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                if (e->len > 0 && std::string(e->name).rfind(".pixmarsh-", 0) == 0 && fd < 0)
+                    fd = ::open((dir / "a.jpg").c_str(), O_WRONLY | O_CLOEXEC);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
         }
     });
     Log log;
@@ -194,6 +207,7 @@ TEST(HotFolder, InputOpenedForWritingWhileProcessedIsKept) {
         runBatchOn({"deleteoriginal", "grayscale", "quality=100", "savein=" + (dir / "out/")}, {dir / "a.jpg"}, log);
     done = true;
     opener.join();
+    ::close(events);
     ASSERT_GE(fd.load(), 0) << "the temporary file was never seen";
     ::close(fd);
     EXPECT_EQ(error, "");
