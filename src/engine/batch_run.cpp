@@ -1,8 +1,10 @@
 // runBatch: one pass over the job file list on N workers. Each file takes its
-// road (file_road.cpp) to the place its plan (run_plan.cpp) gave it. Outputs
-// take their place in job order and outcomes are reported in job order, so a
-// run gives the same files and the same result whatever the number of workers.
+// road (file_road.cpp) to the place its plan (run_plan.cpp) gave it. Files
+// start in the order of their schedule (file_schedule.h), but outputs take
+// their place in job order and outcomes are reported in job order, so a run
+// gives the same files and the same result whatever the number of workers.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "engine/batch_engine.h"
 #include "engine/file_helpers.h"
 #include "engine/file_road.h"
+#include "engine/file_schedule.h"
 #include "engine/memory_budget.h"
 #include "engine/picture_policy.h"
 #include "engine/processed_record.h"
@@ -27,11 +30,58 @@ namespace pix {
 
 namespace {
 
+// What a file needs at its peak by its header: on the banded road only its
+// resized image is held.
+uint64_t fileMemory(const EngineProfile& p, const ImageProbe& probe, bool upright, bool secondRasterAlways) {
+    // The upright turn of a tagged picture builds its result beside it too.
+    const int orientation = upright ? probe.orientation : 1;
+    const bool secondRaster = secondRasterAlways || orientation != 1;
+    if (probe.rowsInOrder && p.isSet(Key::ResizeMethod) && probe.width > 2 && probe.height > 2 &&
+        probe.width <= INT32_MAX && probe.height <= INT32_MAX) {
+        const int32_t W = int32_t(probe.width), H = int32_t(probe.height);
+        try {
+            const ResizePlan plan = resizePlan(p, W, H, orientation);
+            TargetSize t;
+            if (plan.resizes && resolveSizeRequest(W, H, plan.width, plan.height, t))
+                return bandedMemoryNeeded(probe, t.width, t.height, secondRaster);
+        } catch (const std::exception&) {
+            // A size that is no number fails the file on its road, with its message.
+        }
+    }
+    return memoryNeeded(probe, secondRaster);
+}
+
+// The headers of all files, read on `threads` threads: what a run needs to
+// start its files largest first. A header that cannot be read counts as
+// nothing; the file's road says what is wrong with it.
+std::vector<ImageProbe> probeAll(const std::vector<std::string>& files, unsigned threads) {
+    std::vector<ImageProbe> probes(files.size());
+    std::atomic<size_t> next{0};
+    auto probeSome = [&] {
+        for (size_t i; (i = next++) < files.size();)
+            if (!probeImage(files[i], probes[i])) probes[i] = ImageProbe{};
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(probeSome);
+    probeSome();
+    for (std::thread& t : pool) t.join();
+    return probes;
+}
+
+// How deep a worker whose file waits for earlier files goes on taking earlier
+// files in their turn; beyond it, it takes only the earliest unfinished file,
+// which never waits.
+constexpr size_t kMaxNesting = 3;
+
 // The state one run shares between its workers and the reporting thread.
 class Run : public RunGate {
 public:
+    // With more than one worker, probes holds every file's header as the run
+    // began: files start largest first and within the memory limit. With one,
+    // probes is empty: the files start in job order.
     Run(BatchEngine& engine, const std::vector<std::string>& files, std::vector<Plan> plans, bool keepGoing,
-        const RoadRules& rules, unsigned workers, unsigned threads, uint64_t memoryLimit, bool secondRaster)
+        const RoadRules& rules, unsigned workers, unsigned threads, uint64_t memoryLimit, bool secondRaster,
+        const std::vector<ImageProbe>& probes)
         : spare_(int(threads) - int(workers)),
           working_(workers),
           engine_(engine),
@@ -39,11 +89,14 @@ public:
           plans_(std::move(plans)),
           outcomes_(files.size()),
           done_(files.size(), false),
+          nesting_(files.size(), 0),
           keepGoing_(keepGoing),
           rules_(rules),
-          budget_(memoryLimit),
+          memoryLimit_(memoryLimit),
           secondRaster_(secondRaster),
-          upright_(turnsUpright(engine.profile())) {}
+          upright_(turnsUpright(engine.profile())),
+          probedAhead_(!probes.empty()),
+          schedule_(needsOf(probes, files.size()), pixelsOf(probes, files.size()), memoryLimit) {}
 
     // A worker's loop: takes the next file until none is left or the run ends.
     void work(Worker& worker);
@@ -52,7 +105,8 @@ public:
     RunResult report(BatchObserver* observer, std::vector<std::thread>& threads);
 
     // Files are committed in job order, none after a failure that ends the
-    // run, and none when the input changed since it was read.
+    // run, none left behind by a stop, and none when the input changed since
+    // it was read.
     CommitCheck commitCheck(size_t index, const std::string& input, const FileStamp& before) override;
     void cleanFolderOnce(const std::string& folder) override;
     void runWarning(const std::string& text) override;
@@ -61,28 +115,30 @@ public:
 private:
     SpareThreads spare_;  // threads asked for beyond the workers, and those of workers done
 
-    bool shouldTakeMore() const { return !stopping_ && (keepGoing_ || failedAt_ == npos); }
-    // What a file needs at its peak by its header: on the banded road only
-    // its resized image is held.
-    uint64_t fileMemory(const ImageProbe& probe) const {
-        const EngineProfile& p = engine_.profile();
-        // The upright turn of a tagged picture builds its result beside it too.
-        const int orientation = upright_ ? probe.orientation : 1;
-        const bool secondRaster = secondRaster_ || orientation != 1;
-        if (probe.rowsInOrder && p.isSet(Key::ResizeMethod) && probe.width > 2 && probe.height > 2 &&
-            probe.width <= INT32_MAX && probe.height <= INT32_MAX) {
-            const int32_t W = int32_t(probe.width), H = int32_t(probe.height);
-            try {
-                const ResizePlan plan = resizePlan(p, W, H, orientation);
-                TargetSize t;
-                if (plan.resizes && resolveSizeRequest(W, H, plan.width, plan.height, t))
-                    return bandedMemoryNeeded(probe, t.width, t.height, secondRaster);
-            } catch (const std::exception&) {
-                // A size that is no number fails the file on its road, with its message.
-            }
-        }
-        return memoryNeeded(probe, secondRaster);
+    std::vector<uint64_t> needsOf(const std::vector<ImageProbe>& probes, size_t n) const {
+        std::vector<uint64_t> needs(n, 0);
+        for (size_t i = 0; i < probes.size(); ++i)
+            needs[i] = fileMemory(engine_.profile(), probes[i], upright_, secondRaster_);
+        return needs;
     }
+    static std::vector<uint64_t> pixelsOf(const std::vector<ImageProbe>& probes, size_t n) {
+        std::vector<uint64_t> pixels(n, 0);
+        for (size_t i = 0; i < probes.size(); ++i)
+            pixels[i] = uint64_t(std::max<int64_t>(probes[i].width, 0)) * uint64_t(std::max<int64_t>(probes[i].height, 0));
+        return pixels;
+    }
+    // Files before this one may still start: none after a failure that ends
+    // the run, none once the run is stopped.
+    size_t takeBound() const {
+        if (stopping_) return 0;
+        return keepGoing_ ? files_.size() : std::min(failedAt_, files_.size());
+    }
+    // Takes file `index` down its road and records its outcome.
+    void runFile(Worker& worker, size_t index);
+    FileOutcome road(Worker& worker, size_t index);
+    // Until the files before `index` are done, or it must not be committed,
+    // the worker of file `index` takes earlier files in their turn.
+    void waitForEarlierFiles(std::unique_lock<std::mutex>& lock, size_t index);
 
     static constexpr size_t npos = size_t(-1);
     size_t working_;  // workers still taking files
@@ -91,18 +147,20 @@ private:
     std::vector<Plan> plans_;
     std::vector<FileOutcome> outcomes_;
     std::vector<bool> done_;
+    std::vector<size_t> nesting_;  // how many waiting files lie beneath a file on its worker
     const bool keepGoing_;
     const RoadRules rules_;
-    MemoryBudget budget_;
+    const uint64_t memoryLimit_;
     const bool secondRaster_;  // an operation makes a new image of the file's
     const bool upright_;       // tagged pictures are turned upright
+    const bool probedAhead_;   // the schedule knows each file's header
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    size_t next_ = 0;          // the next file to start
-    size_t doneBelow_ = 0;     // every file before this one is done
+    FileSchedule schedule_;
     size_t failedAt_ = npos;   // the first failing file, when failures end the run
     bool stopping_ = false;
+    size_t stoppedAt_ = npos;  // the earliest file not started when the run was stopped
     std::set<std::string> cleanedFolders_;
     std::vector<std::string> runWarnings_;
     std::map<std::string, std::string> placedBy_;  // output (normalised) -> the input it came from
@@ -111,34 +169,18 @@ private:
 void Run::work(Worker& worker) {
     worker.image = Image();
     worker.spare = &spare_;
-    while (true) {
-        size_t index;
-        {
-            std::lock_guard lock(mutex_);
-            if (!shouldTakeMore() || next_ >= files_.size()) break;
-            index = next_++;
+    {
+        std::unique_lock lock(mutex_);
+        while (schedule_.firstUnstarted() < takeBound()) {
+            const std::optional<size_t> index = schedule_.start(takeBound(), false);
+            if (!index) {
+                changed_.wait(lock);
+                continue;
+            }
+            lock.unlock();
+            runFile(worker, *index);
+            lock.lock();
         }
-        // The file starts when what its header declares fits the budget.
-        ImageProbe probe;
-        const uint64_t need = probeImage(files_[index], probe) ? fileMemory(probe) : 0;
-        FileOutcome out;
-        if (budget_.admit(index, need)) {
-            out = takeFileRoad(engine_, worker, index, files_[index], plans_[index], rules_, *this);
-            // The raster goes with its file: the next file starts from a
-            // fresh image, and the memory is free for the other workers.
-            worker.image = Image();
-            budget_.release(need);
-        } else {
-            out.input = files_[index];
-            out.status = FileStatus::Failed;
-            out.message = msgOverMemoryLimit(files_[index], probe, need, budget_.limit());
-        }
-        std::lock_guard lock(mutex_);
-        if (out.status == FileStatus::Failed && !keepGoing_) failedAt_ = std::min(failedAt_, index);
-        outcomes_[index] = std::move(out);
-        done_[index] = true;
-        while (doneBelow_ < files_.size() && done_[doneBelow_]) ++doneBelow_;
-        changed_.notify_all();
     }
     worker.image = Image();
     worker.spare = nullptr;
@@ -149,12 +191,65 @@ void Run::work(Worker& worker) {
     changed_.notify_all();
 }
 
+FileOutcome Run::road(Worker& worker, size_t index) {
+    // The header is read again as the file starts: what it declares now
+    // must fit what the schedule holds for it.
+    ImageProbe probe;
+    const uint64_t need =
+        probeImage(files_[index], probe) ? fileMemory(engine_.profile(), probe, upright_, secondRaster_) : 0;
+    FileOutcome out;
+    out.input = files_[index];
+    if (need > memoryLimit_) {
+        out.status = FileStatus::Failed;
+        out.message = msgOverMemoryLimit(files_[index], probe, need, memoryLimit_);
+        return out;
+    }
+    if (probedAhead_ && need > schedule_.holds(index)) {
+        out.status = FileStatus::Skipped;
+        out.message = "changed since the run began; left for a later run";
+        return out;
+    }
+    out = takeFileRoad(engine_, worker, index, files_[index], plans_[index], rules_, *this);
+    // The raster goes with its file: the next file starts from a fresh
+    // image, and the memory is free for the other workers.
+    worker.image = Image();
+    return out;
+}
+
+void Run::runFile(Worker& worker, size_t index) {
+    FileOutcome out = road(worker, index);
+    std::lock_guard lock(mutex_);
+    if (out.status == FileStatus::Failed && !keepGoing_) failedAt_ = std::min(failedAt_, index);
+    outcomes_[index] = std::move(out);
+    done_[index] = true;
+    schedule_.finish(index);
+    changed_.notify_all();
+}
+
+void Run::waitForEarlierFiles(std::unique_lock<std::mutex>& lock, size_t index) {
+    while (schedule_.finishedBelow() < index && failedAt_ >= index && !(stopping_ && index > stoppedAt_)) {
+        const std::optional<size_t> earlier =
+            schedule_.start(std::min(index, takeBound()), nesting_[index] >= kMaxNesting);
+        if (!earlier) {
+            changed_.wait(lock);
+            continue;
+        }
+        nesting_[*earlier] = nesting_[index] + 1;
+        lock.unlock();
+        Worker helper;
+        helper.spare = &spare_;
+        runFile(helper, *earlier);
+        lock.lock();
+    }
+}
+
 CommitCheck Run::commitCheck(size_t index, const std::string& input, const FileStamp& before) {
     return [this, index, input, before] {
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return doneBelow_ >= index || (failedAt_ < index); });
+            waitForEarlierFiles(lock, index);
             if (failedAt_ < index) throw Abandoned{"the run ended at an earlier file"};
+            if (schedule_.finishedBelow() < index) throw Abandoned{"the run was stopped before the files ahead of it"};
         }
         if (fileStamp(input) != before)
             throw Abandoned{"changed while it was processed; input kept for a later run"};
@@ -196,7 +291,13 @@ RunResult Run::report(BatchObserver* observer, std::vector<std::thread>& threads
             lock.unlock();
             const bool stop = observer->stopRequested();
             lock.lock();
-            if (stop) stopping_ = true;
+            if (stop) {
+                // No file starts now; a file in hand that the files not
+                // started come before is not committed.
+                stopping_ = true;
+                stoppedAt_ = schedule_.firstUnstarted();
+                changed_.notify_all();
+            }
         }
         // Outcomes after a failure that ends the run are not reported: none
         // of them was committed, and the files count as not tried.
@@ -290,7 +391,10 @@ RunResult BatchEngine::runBatch(BatchObserver* observer) {
     const int64_t limitMiB = options_.memoryLimitMiB ? int64_t(options_.memoryLimitMiB) : p.number(Key::MemoryLimit, "0");
     const uint64_t memoryLimit = limitMiB > 0 ? uint64_t(limitMiB) * kMiB : defaultMemoryLimit();
     const bool secondRaster = !p.valueOf(Key::ResizeMethod, "").empty() || !p.valueOf(Key::Orientation, "").empty();
-    Run run(*this, files, std::move(plans), keepGoing, rules, n, threadCount(options_.jobs), memoryLimit, secondRaster);
+    // One worker takes the files in job order; more start them largest first.
+    const std::vector<ImageProbe> probes = n > 1 ? probeAll(files, n) : std::vector<ImageProbe>();
+    Run run(*this, files, std::move(plans), keepGoing, rules, n, threadCount(options_.jobs), memoryLimit, secondRaster,
+            probes);
     std::vector<Worker> workers(n - 1);
     std::vector<std::thread> threads;
     RunResult result;

@@ -93,22 +93,4 @@ std::string msgOverMemoryLimit(const std::string& path, const ImageProbe& probe,
            std::to_string(limit / kMiB) + " MiB";
 }
 
-bool MemoryBudget::admit(size_t ticket, uint64_t bytes) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return nextTicket_ == ticket && (bytes > limit_ || held_ == 0 || held_ + bytes <= limit_); });
-    ++nextTicket_;
-    const bool fits = bytes <= limit_;
-    if (fits) held_ += bytes;
-    changed_.notify_all();
-    return fits;
-}
-
-void MemoryBudget::release(uint64_t bytes) {
-    {
-        std::lock_guard lock(mutex_);
-        held_ -= std::min(held_, bytes);
-    }
-    changed_.notify_all();
-}
-
 }  // namespace pix

@@ -1,11 +1,9 @@
 #pragma once
-// The run-wide memory budget: a file starts on a worker only when the memory
-// its header declares fits beside what the other workers hold; a file that
-// cannot fit even alone is refused.
-#include <condition_variable>
+// The run-wide memory budget: its limit, and what a file needs by its header.
+// A file starts on a worker only when that fits beside what the other files
+// hold (file_schedule.h); a file that cannot fit even alone is refused.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "readers/readers.h"
@@ -35,26 +33,5 @@ uint64_t bandedMemoryNeeded(const ImageProbe& probe, int32_t tw, int32_t th, boo
 
 // "<path>: image of W x H needs N MiB, more than the memory limit of M MiB"
 std::string msgOverMemoryLimit(const std::string& path, const ImageProbe& probe, uint64_t bytes, uint64_t limit);
-
-class MemoryBudget {
-public:
-    explicit MemoryBudget(uint64_t limitBytes) : limit_(limitBytes) {}
-    uint64_t limit() const { return limit_; }
-
-    // Files are admitted in the order of their tickets (0, 1, 2 ..., each
-    // taken exactly once), so a file never waits for memory that a later file
-    // holds while that one waits for it. Waits for the ticket's turn and
-    // until bytes fit beside what is held, or nothing is held; false, with
-    // nothing held, when bytes exceed the whole limit.
-    bool admit(size_t ticket, uint64_t bytes);
-    void release(uint64_t bytes);
-
-private:
-    const uint64_t limit_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    uint64_t held_ = 0;
-    size_t nextTicket_ = 0;
-};
 
 }  // namespace pix

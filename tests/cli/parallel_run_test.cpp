@@ -91,17 +91,21 @@ TEST(ParallelRun, OneAndFourWorkersWriteTheSameBytesForEveryWriterAndRoad) {
 
 // Ten PNG outputs in job order (the --files list); the fourth cannot be put
 // in place because a folder holds its name, which is found only when its
-// bytes are complete, while other workers have later files in hand.
+// bytes are complete, while other workers have later files in hand. When the
+// later files are the larger, they start first and are done long before the
+// fourth fails.
 struct FailingFourth {
     TempDir dir;
     std::string list = dir / "list";
-    FailingFourth() {
+    explicit FailingFourth(bool laterLarger = false) {
         std::filesystem::create_directories(dir / "in");
         std::string names;
         for (int i = 0; i < 10; ++i) {
             const std::string path = dir / "in/f" + std::to_string(i) + ".jpg";
-            // The later files are quick, so that they are ready before the fourth fails.
-            clitest::makePhoto(path, i <= 3 ? 900 : 60, i <= 3 ? 700 : 40);
+            if (laterLarger)
+                clitest::makePhoto(path, 200 + 60 * i, 150 + 45 * i);
+            else  // the later files are quick, so that they are ready before the fourth fails
+                clitest::makePhoto(path, i <= 3 ? 900 : 60, i <= 3 ? 700 : 40);
             names += path + "\n";
         }
         pixtest::writeFile(list, names);
@@ -119,19 +123,22 @@ struct FailingFourth {
 };
 
 TEST(ParallelRun, TheFirstFailingFileInJobOrderEndsTheRunOnEveryWorkerCount) {
-    FailingFourth f;
-    for (const char* jobs : {"1", "2", "4", "8"}) {
-        std::filesystem::remove_all(f.dir / "out");
-        std::filesystem::create_directories(f.dir / "out/f3.png/");
-        const clitest::Outcome o = f.run(std::string("--jobs ") + jobs);
-        EXPECT_EQ(o.status, 1) << jobs;
-        // The files before it are written; none after it, whatever was in hand.
-        EXPECT_EQ(f.outputs(), (std::set<std::string>{"f0.png", "f1.png", "f2.png"})) << jobs;
-        EXPECT_TRUE(clitest::temporaryFiles(f.dir / "out").empty()) << jobs;
-        EXPECT_NE(o.out.find("3/10 " + (f.dir / "in/f2.jpg")), std::string::npos) << o.out;
-        EXPECT_EQ(o.out.find("5/10"), std::string::npos) << o.out;
-        EXPECT_NE(o.err.find("4/10 " + (f.dir / "in/f3.jpg") + ": error"), std::string::npos) << o.err;
-        for (int i = 0; i < 10; ++i) EXPECT_TRUE(pixtest::exists(f.dir / "in/f" + std::to_string(i) + ".jpg"));
+    for (const bool laterLarger : {false, true}) {
+        FailingFourth f(laterLarger);
+        for (const char* jobs : {"1", "2", "4", "8"}) {
+            SCOPED_TRACE(std::string(laterLarger ? "later files larger" : "later files quick") + ", jobs " + jobs);
+            std::filesystem::remove_all(f.dir / "out");
+            std::filesystem::create_directories(f.dir / "out/f3.png/");
+            const clitest::Outcome o = f.run(std::string("--jobs ") + jobs);
+            EXPECT_EQ(o.status, 1);
+            // The files before it are written; none after it, whatever was in hand.
+            EXPECT_EQ(f.outputs(), (std::set<std::string>{"f0.png", "f1.png", "f2.png"}));
+            EXPECT_TRUE(clitest::temporaryFiles(f.dir / "out").empty());
+            EXPECT_NE(o.out.find("3/10 " + (f.dir / "in/f2.jpg")), std::string::npos) << o.out;
+            EXPECT_EQ(o.out.find("5/10"), std::string::npos) << o.out;
+            EXPECT_NE(o.err.find("4/10 " + (f.dir / "in/f3.jpg") + ": error"), std::string::npos) << o.err;
+            for (int i = 0; i < 10; ++i) EXPECT_TRUE(pixtest::exists(f.dir / "in/f" + std::to_string(i) + ".jpg"));
+        }
     }
 }
 

@@ -446,7 +446,7 @@ TEST(HotFolder, CollisionsWithDeletionTakeTheNextFreeName) {
          {{"out/a_s.jpg", 0}, {"out/a_s (2).jpg", 1}, {"orig/a.jpg", 0}, {"orig/a (2).jpg", 1}}},
     };
     for (const auto& c : cases)
-        for (const unsigned jobs : {1u, 2u}) {
+        for (const unsigned jobs : {1u, 2u, 3u}) {
             SCOPED_TRACE(std::string(c.what) + ", jobs " + std::to_string(jobs));
             TempDir dir;
             const Bytes users = {'m', 'i', 'n', 'e'};

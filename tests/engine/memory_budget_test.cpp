@@ -1,12 +1,8 @@
-// The run-wide memory budget: what a header declares, the order and the
-// waiting of admissions, and the default limit.
+// The run-wide memory budget: what a header declares, and the default limit.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <atomic>
-#include <mutex>
-#include <thread>
 
 #include "engine/memory_budget.h"
 #include "support/attack_files.h"
@@ -85,48 +81,6 @@ TEST(MemoryBudget, TheBandedRoadCountsTheResizedImage) {
     EXPECT_GE(banded, 2u * 900u * 600u * 3u);
     EXPECT_LT(banded, 8 * kMiB);
     EXPECT_GT(pix::memoryNeeded(giant, true), 3000 * kMiB);
-}
-
-TEST(MemoryBudget, AFileWaitsUntilItFitsBesideWhatOthersHold) {
-    pix::MemoryBudget budget(100);
-    ASSERT_TRUE(budget.admit(0, 60));
-    std::atomic<bool> released{false};
-    std::atomic<bool> sawRelease{false};
-    std::thread second([&] {
-        EXPECT_TRUE(budget.admit(1, 60));
-        sawRelease = released.load();
-        budget.release(60);
-    });
-    released = true;
-    budget.release(60);
-    second.join();
-    EXPECT_TRUE(sawRelease);
-    // Alone, a file up to the whole limit starts; one beyond it is refused
-    // at once, even while others hold memory.
-    ASSERT_TRUE(budget.admit(2, 30));
-    EXPECT_FALSE(budget.admit(3, 101));
-    budget.release(30);
-    EXPECT_TRUE(budget.admit(4, 100));
-}
-
-// Each file holds the whole budget until it is done: the next one starts
-// only then, and in ticket order whatever order the threads come in.
-TEST(MemoryBudget, FilesAreAdmittedInTicketOrder) {
-    pix::MemoryBudget budget(1);
-    std::vector<size_t> order;
-    std::mutex m;
-    std::vector<std::thread> threads;
-    for (size_t t = 4; t-- > 0;)
-        threads.emplace_back([&, t] {
-            ASSERT_TRUE(budget.admit(t, 1));
-            {
-                std::lock_guard lock(m);
-                order.push_back(t);
-            }
-            budget.release(1);
-        });
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(order, (std::vector<size_t>{0, 1, 2, 3}));
 }
 
 TEST(MemoryBudget, TheDefaultIsAQuarterOfMemoryOrHalfTheCgroupLimitAtLeast512MiB) {
