@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -54,13 +56,20 @@ class StopWatchdog {
 public:
     explicit StopWatchdog(pix::CliReport& report) : report_(report), thread_([this] { watch(); }) {}
     ~StopWatchdog() {
-        finished_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_all();
         thread_.join();
     }
 
 private:
+    // A signal handler cannot wake a waiting thread: the flag is looked at
+    // every 20 ms, while the run's end wakes the watchdog at once.
     void watch() {
-        while (!finished_ && !stopSignal) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::unique_lock lock(mutex_);
+        while (!finished_ && !stopSignal) changed_.wait_for(lock, std::chrono::milliseconds(20));
         const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
         while (!finished_) {
             if (std::chrono::steady_clock::now() > deadline) {
@@ -70,11 +79,13 @@ private:
                 std::fflush(nullptr);
                 std::_Exit(signalStatus());
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            changed_.wait_for(lock, std::chrono::milliseconds(20));
         }
     }
     pix::CliReport& report_;
-    std::atomic<bool> finished_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool finished_ = false;
     std::thread thread_;
 };
 

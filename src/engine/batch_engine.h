@@ -21,7 +21,8 @@ public:
     // File `index` is finished: its outcome is soFar.files[index]; soFar's
     // totals count every file finished up to it.
     virtual void fileFinished(const RunResult& soFar, size_t index) { (void)soFar, (void)index; }
-    // Polled while the run works: true starts no further file; files in hand finish.
+    // Polled while the run works: true starts no further file; files in hand
+    // finish, but one whose earlier files never started is not placed.
     virtual bool stopRequested() { return false; }
 };
 
