@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "engine/batch_engine.h"
@@ -72,6 +73,10 @@ std::vector<ImageProbe> probeAll(const std::vector<std::string>& files, unsigned
 // files in their turn; beyond it, it takes only the earliest unfinished file,
 // which never waits.
 constexpr size_t kMaxNesting = 3;
+// A worker whose file waits with no earlier file to take gives its processor
+// to a new worker, up to this many per worker asked for; each holds a waiting
+// file's memory (within the run's budget) and an idle thread.
+constexpr size_t kStandInsPerWorker = 4;
 
 // The state one run shares between its workers and the reporting thread.
 class Run : public RunGate {
@@ -84,6 +89,8 @@ public:
         const std::vector<ImageProbe>& probes)
         : spare_(int(threads) - int(workers)),
           working_(workers),
+          slots_(workers),
+          active_(workers),
           engine_(engine),
           files_(files),
           plans_(std::move(plans)),
@@ -98,8 +105,14 @@ public:
           probedAhead_(!probes.empty()),
           schedule_(needsOf(probes, files.size()), pixelsOf(probes, files.size()), memoryLimit) {}
 
+    ~Run() {
+        for (std::thread& t : standIns_)
+            if (t.joinable()) t.join();
+    }
+
     // A worker's loop: takes the next file until none is left or the run ends.
-    void work(Worker& worker);
+    // A stand-in's processor belongs to the worker it stands in for.
+    void work(Worker& worker, bool standIn = false);
     // On the calling thread: hands outcomes to the observer in job order and
     // polls it for a stop until the workers are done; joins them.
     RunResult report(BatchObserver* observer, std::vector<std::thread>& threads);
@@ -137,11 +150,16 @@ private:
     void runFile(Worker& worker, size_t index);
     FileOutcome road(Worker& worker, size_t index);
     // Until the files before `index` are done, or it must not be committed,
-    // the worker of file `index` takes earlier files in their turn.
+    // the worker of file `index` takes earlier files in their turn, or gives
+    // its processor to a stand-in while it waits.
     void waitForEarlierFiles(std::unique_lock<std::mutex>& lock, size_t index);
+    // Starts a worker in the place of one that waits, when files are left to start.
+    void startStandIn();
 
     static constexpr size_t npos = size_t(-1);
-    size_t working_;  // workers still taking files
+    size_t working_;  // workers still taking files, stand-ins included
+    const size_t slots_;  // workers asked for: how many work at once
+    size_t active_;       // workers not waiting for earlier files
     BatchEngine& engine_;
     const std::vector<std::string>& files_;
     std::vector<Plan> plans_;
@@ -164,14 +182,22 @@ private:
     std::set<std::string> cleanedFolders_;
     std::vector<std::string> runWarnings_;
     std::map<std::string, std::string> placedBy_;  // output (normalised) -> the input it came from
+    std::vector<std::thread> standIns_;
 };
 
-void Run::work(Worker& worker) {
+void Run::work(Worker& worker, bool standIn) {
     worker.image = Image();
     worker.spare = &spare_;
+    bool holdsSlot = true;
     {
         std::unique_lock lock(mutex_);
         while (schedule_.firstUnstarted() < takeBound()) {
+            // A worker that waited is back at work: one too many now leaves.
+            if (active_ > slots_) {
+                holdsSlot = false;
+                --active_;
+                break;
+            }
             const std::optional<size_t> index = schedule_.start(takeBound(), false);
             if (!index) {
                 changed_.wait(lock);
@@ -181,14 +207,33 @@ void Run::work(Worker& worker) {
             runFile(worker, *index);
             lock.lock();
         }
+        if (holdsSlot) --active_;
     }
     worker.image = Image();
     worker.spare = nullptr;
-    // This thread is free now: a photo still in work may borrow it.
-    spare_.give();
+    // This processor is free now: a photo still to start may borrow it.
+    if (holdsSlot && !standIn) spare_.give();
     std::lock_guard lock(mutex_);
     --working_;
     changed_.notify_all();
+}
+
+void Run::startStandIn() {
+    if (active_ >= slots_ || schedule_.firstUnstarted() >= takeBound() ||
+        standIns_.size() >= kStandInsPerWorker * slots_)
+        return;
+    ++active_;
+    ++working_;
+    try {
+        standIns_.emplace_back([this] {
+            Worker worker;
+            work(worker, true);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the waiting worker's processor stays idle.
+        --active_;
+        --working_;
+    }
 }
 
 FileOutcome Run::road(Worker& worker, size_t index) {
@@ -227,12 +272,22 @@ void Run::runFile(Worker& worker, size_t index) {
 }
 
 void Run::waitForEarlierFiles(std::unique_lock<std::mutex>& lock, size_t index) {
+    bool waiting = false;
     while (schedule_.finishedBelow() < index && failedAt_ >= index && !(stopping_ && index > stoppedAt_)) {
         const std::optional<size_t> earlier =
             schedule_.start(std::min(index, takeBound()), nesting_[index] >= kMaxNesting);
         if (!earlier) {
+            if (!waiting) {
+                waiting = true;
+                --active_;
+                startStandIn();
+            }
             changed_.wait(lock);
             continue;
+        }
+        if (waiting) {
+            waiting = false;
+            ++active_;
         }
         nesting_[*earlier] = nesting_[index] + 1;
         lock.unlock();
@@ -241,6 +296,7 @@ void Run::waitForEarlierFiles(std::unique_lock<std::mutex>& lock, size_t index) 
         runFile(helper, *earlier);
         lock.lock();
     }
+    if (waiting) ++active_;
 }
 
 CommitCheck Run::commitCheck(size_t index, const std::string& input, const FileStamp& before) {
@@ -313,6 +369,8 @@ RunResult Run::report(BatchObserver* observer, std::vector<std::thread>& threads
         if (working_ == 0 && (reported == files_.size() || result.endingFailure || !done_[reported])) break;
     }
     for (std::thread& t : threads) t.join();
+    // Stand-ins start only while a worker works, and every worker is done.
+    for (std::thread& t : standIns_) t.join();
     for (size_t i = reported; i < files_.size(); ++i) {
         result.files[i] = FileOutcome{};
         result.files[i].input = files_[i];

@@ -89,6 +89,40 @@ TEST(ParallelRun, OneAndFourWorkersWriteTheSameBytesForEveryWriterAndRoad) {
     EXPECT_EQ(roadsSeen, (std::set<std::string>{"\"encoded\"", "\"copied\"", "\"kept input\""}));
 }
 
+// Files of mixed sizes start largest first, and under a memory limit that
+// holds only a few of them a later file starts only when every earlier one
+// still fits beside it: each run ends, with the bytes and the report of one
+// worker, however many workers and whatever the timing.
+TEST(ParallelRun, MixedSizesUnderATightMemoryLimitGiveTheBytesOfOneWorker) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    for (int i = 0; i < 14; ++i) {
+        const int scale = (i * 7) % 11;  // sizes up and down along the job order
+        clitest::makePhoto(dir / "in/m" + std::to_string(10 + i) + ".png", 200 + 90 * scale, 150 + 60 * scale);
+    }
+    std::map<std::string, std::vector<uint8_t>> reference;
+    std::string referenceReport;
+    for (const char* jobs : {"1", "2", "3", "5"}) {
+        SCOPED_TRACE(std::string("jobs ") + jobs);
+        const std::string out = dir / "out" + jobs + "/";
+        clitest::writeProfile(dir / "p.ini", {"directory=\"" + (dir / "in") + "\"", "imageformat=\"png\"",
+                                              "orientation=\"90\"", "savein=\"" + out + "\""});
+        const clitest::Outcome o = clitest::runSplit(cli() + " run --json --memory-limit 9 --jobs " + jobs +
+                                                     " --profile " + (dir / "p.ini"));
+        EXPECT_EQ(o.status, 0) << o.err;
+        std::string report = withoutSeconds(o.out);
+        for (size_t at; (at = report.find(out)) != std::string::npos;) report.replace(at, out.size(), "OUT/");
+        if (reference.empty()) {
+            reference = clitest::folderBytes(out);
+            referenceReport = report;
+            ASSERT_EQ(reference.size(), 14u);
+            continue;
+        }
+        EXPECT_TRUE(clitest::folderBytes(out) == reference);
+        EXPECT_EQ(report, referenceReport);
+    }
+}
+
 // Ten PNG outputs in job order (the --files list); the fourth cannot be put
 // in place because a folder holds its name, which is found only when its
 // bytes are complete, while other workers have later files in hand. When the
