@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -39,11 +40,17 @@
 
 namespace {
 
-// Set by the signal handler: the signal's number; the only state a handler may touch.
-volatile std::sig_atomic_t stopSignal = 0;
-void onSignal(int sig) { stopSignal = sig; }
+// Set by the signal handler: the signal's number; the only state a handler
+// may touch. A lock-free atomic, since other threads read it too.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+void onSignal(int sig) {
+    const int saved = errno;
+    stopSignal = sig;
+    errno = saved;
+}
 
-int signalStatus() { return 128 + int(stopSignal); }
+int signalStatus() { return 128 + stopSignal.load(); }
 
 // Files in hand finish after a stop signal; one that takes longer than this
 // is abandoned (its temporary file is removed by a later run) so that the
@@ -73,10 +80,12 @@ private:
         const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
         while (!finished_) {
             if (std::chrono::steady_clock::now() > deadline) {
-                pix::removeOwnTemporaryFiles();
                 report_.printAbandonedSummary("stopped early by a signal; the files in hand were abandoned",
                                               std::chrono::milliseconds(200));
                 std::fflush(nullptr);
+                // Last, right before the end: a file in hand may still open
+                // its temporary file while the summary is written.
+                pix::removeOwnTemporaryFiles();
                 std::_Exit(signalStatus());
             }
             changed_.wait_for(lock, std::chrono::milliseconds(20));
