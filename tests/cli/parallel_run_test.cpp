@@ -2,6 +2,7 @@
 // the same report as on one, and the failure rules held whatever the timing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -173,6 +174,44 @@ TEST(ParallelRun, TheFirstFailingFileInJobOrderEndsTheRunOnEveryWorkerCount) {
             EXPECT_NE(o.err.find("4/10 " + (f.dir / "in/f3.jpg") + ": error"), std::string::npos) << o.err;
             for (int i = 0; i < 10; ++i) EXPECT_TRUE(pixtest::exists(f.dir / "in/f" + std::to_string(i) + ".jpg"));
         }
+    }
+}
+
+// A broken file whose header states the most pixels starts first and fails
+// at once, while the files before it have not started: they are still
+// converted, as in job order, and the run ends at it.
+TEST(ParallelRun, AFailureThatComesFirstStillLetsTheEarlierFilesBeConverted) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    std::string names;
+    for (int i = 0; i < 10; ++i) {
+        const std::string path = dir / "in/f" + std::to_string(i) + ".jpg";
+        if (i == 5) {
+            // A large picture's header with no scan after it.
+            clitest::makePhoto(path, 2000, 1500);
+            std::vector<uint8_t> b = pixtest::readFile(path);
+            const uint8_t sos[] = {0xFF, 0xDA};
+            b.erase(std::search(b.begin(), b.end(), std::begin(sos), std::end(sos)), b.end());
+            b.insert(b.end(), {0xFF, 0xD9});
+            pixtest::writeFile(path, std::string(b.begin(), b.end()));
+        } else {
+            clitest::makePhoto(path, 60, 40);
+        }
+        names += path + "\n";
+    }
+    pixtest::writeFile(dir / "list", names);
+    clitest::writeProfile(dir / "p.ini", {"imageformat=\"png\"", "savein=\"" + (dir / "out/") + "\""});
+    for (const char* jobs : {"1", "2", "4"}) {
+        SCOPED_TRACE(std::string("jobs ") + jobs);
+        std::filesystem::remove_all(dir / "out");
+        const clitest::Outcome o = clitest::runSplit(cli() + " run --profile " + (dir / "p.ini") + " --files " +
+                                                     (dir / "list") + " --jobs " + jobs);
+        EXPECT_EQ(o.status, 1);
+        std::set<std::string> outputs;
+        for (const auto& [name, bytes] : clitest::folderBytes(dir / "out")) outputs.insert(name);
+        EXPECT_EQ(outputs, (std::set<std::string>{"f0.png", "f1.png", "f2.png", "f3.png", "f4.png"}));
+        EXPECT_NE(o.err.find("6/10 " + (dir / "in/f5.jpg") + ": error"), std::string::npos) << o.err;
+        EXPECT_EQ(o.out.find("7/10"), std::string::npos) << o.out;
     }
 }
 
