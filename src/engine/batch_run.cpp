@@ -52,21 +52,36 @@ uint64_t fileMemory(const EngineProfile& p, const ImageProbe& probe, bool uprigh
     return memoryNeeded(probe, secondRaster);
 }
 
+// A file's header and the file as it was when the header was read.
+struct ReadAhead {
+    ImageProbe probe;
+    FileStamp stamp;
+};
+
+// The header of a file; one that cannot be read counts as nothing (its
+// road says what is wrong with it).
+ImageProbe headerOf(const std::string& path) {
+    ImageProbe probe;
+    if (!probeImage(path, probe)) probe = ImageProbe{};
+    return probe;
+}
+
 // The headers of all files, read on `threads` threads: what a run needs to
-// start its files largest first. A header that cannot be read counts as
-// nothing; the file's road says what is wrong with it.
-std::vector<ImageProbe> probeAll(const std::vector<std::string>& files, unsigned threads) {
-    std::vector<ImageProbe> probes(files.size());
+// start its files largest first.
+std::vector<ReadAhead> probeAll(const std::vector<std::string>& files, unsigned threads) {
+    std::vector<ReadAhead> headers(files.size());
     std::atomic<size_t> next{0};
     auto probeSome = [&] {
-        for (size_t i; (i = next++) < files.size();)
-            if (!probeImage(files[i], probes[i])) probes[i] = ImageProbe{};
+        for (size_t i; (i = next++) < files.size();) {
+            headers[i].stamp = fileStamp(files[i]);
+            headers[i].probe = headerOf(files[i]);
+        }
     };
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t) pool.emplace_back(probeSome);
     probeSome();
     for (std::thread& t : pool) t.join();
-    return probes;
+    return headers;
 }
 
 // How deep a worker whose file waits for earlier files goes on taking earlier
@@ -81,12 +96,12 @@ constexpr size_t kStandInsPerWorker = 4;
 // The state one run shares between its workers and the reporting thread.
 class Run : public RunGate {
 public:
-    // With more than one worker, probes holds every file's header as the run
+    // With more than one worker, ahead holds every file's header as the run
     // began: files start largest first and within the memory limit. With one,
-    // probes is empty: the files start in job order.
+    // ahead is empty: the files start in job order.
     Run(BatchEngine& engine, const std::vector<std::string>& files, std::vector<Plan> plans, bool keepGoing,
         const RoadRules& rules, unsigned workers, unsigned threads, uint64_t memoryLimit, bool secondRaster,
-        const std::vector<ImageProbe>& probes)
+        std::vector<ReadAhead> ahead)
         : spare_(int(threads) - int(workers)),
           working_(workers),
           slots_(workers),
@@ -95,15 +110,14 @@ public:
           files_(files),
           plans_(std::move(plans)),
           outcomes_(files.size()),
-          done_(files.size(), false),
           nesting_(files.size(), 0),
           keepGoing_(keepGoing),
           rules_(rules),
           memoryLimit_(memoryLimit),
           secondRaster_(secondRaster),
           upright_(turnsUpright(engine.profile())),
-          probedAhead_(!probes.empty()),
-          schedule_(needsOf(probes, files.size()), pixelsOf(probes, files.size()), memoryLimit) {}
+          ahead_(std::move(ahead)),
+          schedule_(needsOf(ahead_, files.size()), pixelsOf(ahead_, files.size()), memoryLimit) {}
 
     ~Run() {
         for (std::thread& t : standIns_)
@@ -128,16 +142,18 @@ public:
 private:
     SpareThreads spare_;  // threads asked for beyond the workers, and those of workers done
 
-    std::vector<uint64_t> needsOf(const std::vector<ImageProbe>& probes, size_t n) const {
+    std::vector<uint64_t> needsOf(const std::vector<ReadAhead>& ahead, size_t n) const {
         std::vector<uint64_t> needs(n, 0);
-        for (size_t i = 0; i < probes.size(); ++i)
-            needs[i] = fileMemory(engine_.profile(), probes[i], upright_, secondRaster_);
+        for (size_t i = 0; i < ahead.size(); ++i)
+            needs[i] = fileMemory(engine_.profile(), ahead[i].probe, upright_, secondRaster_);
         return needs;
     }
-    static std::vector<uint64_t> pixelsOf(const std::vector<ImageProbe>& probes, size_t n) {
+    static std::vector<uint64_t> pixelsOf(const std::vector<ReadAhead>& ahead, size_t n) {
         std::vector<uint64_t> pixels(n, 0);
-        for (size_t i = 0; i < probes.size(); ++i)
-            pixels[i] = uint64_t(std::max<int64_t>(probes[i].width, 0)) * uint64_t(std::max<int64_t>(probes[i].height, 0));
+        for (size_t i = 0; i < ahead.size(); ++i) {
+            const ImageProbe& p = ahead[i].probe;
+            pixels[i] = uint64_t(std::max<int64_t>(p.width, 0)) * uint64_t(std::max<int64_t>(p.height, 0));
+        }
         return pixels;
     }
     // Files before this one may still start: none after a failure that ends
@@ -164,14 +180,13 @@ private:
     const std::vector<std::string>& files_;
     std::vector<Plan> plans_;
     std::vector<FileOutcome> outcomes_;
-    std::vector<bool> done_;
     std::vector<size_t> nesting_;  // how many waiting files lie beneath a file on its worker
     const bool keepGoing_;
     const RoadRules rules_;
     const uint64_t memoryLimit_;
     const bool secondRaster_;  // an operation makes a new image of the file's
     const bool upright_;       // tagged pictures are turned upright
-    const bool probedAhead_;   // the schedule knows each file's header
+    const std::vector<ReadAhead> ahead_;  // the headers the schedule knows (none with one worker)
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -237,11 +252,12 @@ void Run::startStandIn() {
 }
 
 FileOutcome Run::road(Worker& worker, size_t index) {
-    // The header is read again as the file starts: what it declares now
-    // must fit what the schedule holds for it.
-    ImageProbe probe;
-    const uint64_t need =
-        probeImage(files_[index], probe) ? fileMemory(engine_.profile(), probe, upright_, secondRaster_) : 0;
+    // What the header declares as the file starts must fit what the schedule
+    // holds for it: the header read ahead serves while the file is unchanged.
+    const bool readAhead = !ahead_.empty();
+    const ImageProbe probe = readAhead && fileStamp(files_[index]) == ahead_[index].stamp ? ahead_[index].probe
+                                                                                        : headerOf(files_[index]);
+    const uint64_t need = fileMemory(engine_.profile(), probe, upright_, secondRaster_);
     FileOutcome out;
     out.input = files_[index];
     if (need > memoryLimit_) {
@@ -249,7 +265,7 @@ FileOutcome Run::road(Worker& worker, size_t index) {
         out.message = msgOverMemoryLimit(files_[index], probe, need, memoryLimit_);
         return out;
     }
-    if (probedAhead_ && need > schedule_.holds(index)) {
+    if (readAhead && need > schedule_.holds(index)) {
         out.status = FileStatus::Skipped;
         out.message = "changed since the run began; left for a later run";
         return out;
@@ -266,7 +282,6 @@ void Run::runFile(Worker& worker, size_t index) {
     std::lock_guard lock(mutex_);
     if (out.status == FileStatus::Failed && !keepGoing_) failedAt_ = std::min(failedAt_, index);
     outcomes_[index] = std::move(out);
-    done_[index] = true;
     schedule_.finish(index);
     changed_.notify_all();
 }
@@ -342,7 +357,7 @@ RunResult Run::report(BatchObserver* observer, std::vector<std::thread>& threads
     while (true) {
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, std::chrono::milliseconds(50),
-                          [&] { return (reported < files_.size() && done_[reported]) || working_ == 0; });
+                          [&] { return (reported < files_.size() && schedule_.finished(reported)) || working_ == 0; });
         if (observer && !stopping_) {
             lock.unlock();
             const bool stop = observer->stopRequested();
@@ -357,7 +372,7 @@ RunResult Run::report(BatchObserver* observer, std::vector<std::thread>& threads
         }
         // Outcomes after a failure that ends the run are not reported: none
         // of them was committed, and the files count as not tried.
-        while (reported < files_.size() && done_[reported] && !result.endingFailure) {
+        while (reported < files_.size() && schedule_.finished(reported) && !result.endingFailure) {
             result.files[reported] = std::move(outcomes_[reported]);
             lock.unlock();
             if (result.files[reported].status == FileStatus::Failed && !keepGoing_) result.endingFailure = reported;
@@ -366,7 +381,7 @@ RunResult Run::report(BatchObserver* observer, std::vector<std::thread>& threads
             lock.lock();
             ++reported;
         }
-        if (working_ == 0 && (reported == files_.size() || result.endingFailure || !done_[reported])) break;
+        if (working_ == 0 && (reported == files_.size() || result.endingFailure || !schedule_.finished(reported))) break;
     }
     for (std::thread& t : threads) t.join();
     // Stand-ins start only while a worker works, and every worker is done.
@@ -450,9 +465,9 @@ RunResult BatchEngine::runBatch(BatchObserver* observer) {
     const uint64_t memoryLimit = limitMiB > 0 ? uint64_t(limitMiB) * kMiB : defaultMemoryLimit();
     const bool secondRaster = !p.valueOf(Key::ResizeMethod, "").empty() || !p.valueOf(Key::Orientation, "").empty();
     // One worker takes the files in job order; more start them largest first.
-    const std::vector<ImageProbe> probes = n > 1 ? probeAll(files, n) : std::vector<ImageProbe>();
+    std::vector<ReadAhead> ahead = n > 1 ? probeAll(files, n) : std::vector<ReadAhead>();
     Run run(*this, files, std::move(plans), keepGoing, rules, n, threadCount(options_.jobs), memoryLimit, secondRaster,
-            probes);
+            std::move(ahead));
     std::vector<Worker> workers(n - 1);
     std::vector<std::thread> threads;
     RunResult result;

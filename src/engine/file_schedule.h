@@ -36,6 +36,7 @@ public:
     bool refused(size_t i) const { return needs_[i] > limit_; }
     // What file i holds while it works.
     uint64_t holds(size_t i) const { return refused(i) ? 0 : needs_[i]; }
+    bool finished(size_t i) const { return finished_[i]; }
     // Every file before this one is finished.
     size_t finishedBelow() const { return finishedBelow_; }
     // The earliest file not started (the number of files when all are).
