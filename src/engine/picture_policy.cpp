@@ -10,18 +10,12 @@
 
 namespace pix {
 
-namespace {
+bool turnsUpright(const EngineProfile& p) { return p.word(Key::AutoRotate) != "false"; }
 
-std::string word(const EngineProfile& p, Key key) { return lowerAscii(trimBlank(p.valueOf(key, ""))); }
-
-}  // namespace
-
-bool turnsUpright(const EngineProfile& p) { return word(p, Key::AutoRotate) != "false"; }
-
-bool keepsColourProfile(const EngineProfile& p) { return word(p, Key::ColorProfile) == "keep"; }
+bool keepsColourProfile(const EngineProfile& p) { return p.word(Key::ColorProfile) == "keep"; }
 
 MetadataPolicy metadataPolicy(const EngineProfile& p) {
-    const std::string w = word(p, Key::Metadata);
+    const std::string w = p.word(Key::Metadata);
     if (w == "strip") return MetadataPolicy::Strip;
     if (w == "nogps") return MetadataPolicy::NoGps;
     return MetadataPolicy::Keep;

@@ -32,6 +32,8 @@ bool EngineProfile::isNonBlankValue(const std::string& key) const { return isNon
 
 bool EngineProfile::isTrueTrimmed(const std::string& key) const { return trimBlank(valueOf(key, "")) == "true"; }
 
+std::string EngineProfile::word(Key key) const { return lowerAscii(trimBlank(valueOf(key, ""))); }
+
 int EngineProfile::number(const std::string& key, const std::string& def) const {
     return toNumber(valueOf(key, def));
 }

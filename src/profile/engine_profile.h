@@ -24,6 +24,9 @@ public:
     bool isSet(const std::string& key) const { return !valueOf(key, "").empty(); }
     bool isNonBlankValue(const std::string& key) const;
     bool isTrueTrimmed(const std::string& key) const;  // trimmed value equals "true"
+    // A setting that is one word of a few (autorotate, metadata ...): the
+    // trimmed value with ASCII letters lower-cased.
+    std::string word(Key key) const;
     int number(const std::string& key, const std::string& def) const;
     bool isSet(Key key) const { return isSet(keyName(key)); }
     bool isNonBlankValue(Key key) const { return isNonBlankValue(keyName(key)); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "profile/engine_profile.h"
 #include "profile/form_controls.h"
 #include "profile/profile_file.h"
 #include "profile/text.h"
@@ -99,12 +100,15 @@ int trackPositionFor(const std::string& editText, int current) {
 
 void applyProfileLines(FormModel& f, const std::vector<std::string>& lines) {
     f.lines = lines;
+    // A box whose key the engine reads as a word shows what the engine reads.
+    EngineProfile read;
+    read.setLines(lines);
     for (const FormControl& c : formControls()) {
         const char* name = keyName(c.key);
         switch (c.line) {
             case WindowLine::Flag: f.setChecked(c.key, hasFlag(f.lines, name)); break;
             case WindowLine::Pair: f.setChecked(c.key, hasFlag(f.lines, pairLine(name, true))); break;
-            case WindowLine::FalsePair: f.setChecked(c.key, !hasFlag(f.lines, pairLine(name, false))); break;
+            case WindowLine::FalsePair: f.setChecked(c.key, read.word(c.key) != "false"); break;
             case WindowLine::Always:
             case WindowLine::NonBlank: showLoaded(f, c, formValue(f, name, c.missing)); break;
         }

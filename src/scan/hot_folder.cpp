@@ -32,7 +32,7 @@ HotFolderSetup hotFolderSetup(const EngineProfile& profile, const std::string& e
     s.recursive = recursive;
     s.settleSeconds =
         profile.isSet(Key::SettleSeconds) ? std::max(0, profile.number(Key::SettleSeconds, "0")) : fallbackSettle;
-    s.instant = lowerAscii(trimBlank(removeQuotes(profile.valueOf(Key::Instant, "true")))) != "false";
+    s.instant = profile.word(Key::Instant) != "false";
     return s;
 }
 

@@ -42,7 +42,8 @@ TEST(FormSave, UprightTurnStaysOnUnlessTurnedOff) {
     const struct {
         std::vector<std::string> lines;
         bool checked;
-    } cases[] = {{{}, true}, {{"autorotate=true"}, true}, {{"autorotate=false"}, false}, {{"AUTOROTATE=FALSE"}, false}};
+    } cases[] = {{{}, true}, {{"autorotate=true"}, true}, {{"autorotate=false"}, false}, {{"AUTOROTATE=FALSE"}, false},
+                 {{"autorotate = false"}, false}, {{"autorotate=False "}, false}};
     for (const auto& c : cases) {
         FormModel f;
         applyProfileLines(f, c.lines);
