@@ -15,6 +15,7 @@
 #include "app/form_page.h"
 #include "app/preview_pane.h"
 #include "profile/text.h"
+#include "scan/folder_scan.h"
 
 namespace pix {
 
@@ -53,7 +54,7 @@ void ConfigWindow::buildPreview(QSplitter* splitter) {
     for (QCheckBox* c : page->findChildren<QCheckBox*>()) connect(c, &QCheckBox::toggled, this, later);
     for (QComboBox* c : page->findChildren<QComboBox*>()) connect(c, &QComboBox::currentIndexChanged, this, later);
     // Another folder: its first picture, not one picked in the last.
-    connect(form_->control<QLineEdit>(Key::Directory), &QLineEdit::textEdited, this, [this] {
+    connect(form_->control<QLineEdit>(Key::Directory), &QLineEdit::textChanged, this, [this] {
         if (!previewPane_->picked().isEmpty()) previewPane_->setPicked({});
     });
     connect(previewPane_, &PreviewPane::pickedChanged, this, later);
@@ -94,11 +95,12 @@ void ConfigWindow::choosePreviewFile() {
     const QString picked = previewPane_->picked();
     const QString start = picked.isEmpty() ? startFolderFor(form_->control<QLineEdit>(Key::Directory)->text())
                                            : QFileInfo(picked).absolutePath();
+    // The pictures a run takes.
+    QStringList patterns;
+    for (const char* extension : imageExtensions()) patterns << QString("*") + extension;
     const QString path = dialogs_->openFile(
         this, {tr("Choose a Picture to Preview"), QString(),
-               tr("Pictures") + " (*.jpg *.jpeg *.jpe *.png *.gif *.bmp *.tif *.tiff *.pcx *.jp2 *.j2k);;" +
-                   tr("All files") + " (*)",
-               QString(), start});
+               tr("Pictures") + " (" + patterns.join(' ') + ");;" + tr("All files") + " (*)", QString(), start});
     if (!path.isEmpty()) previewPane_->setPicked(path);
 }
 

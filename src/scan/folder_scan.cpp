@@ -105,14 +105,18 @@ std::vector<std::string> scanFolder(const std::string& folder, const std::string
     return result;
 }
 
-std::vector<std::string> filterImagePaths(const std::vector<std::string>& paths) {
+std::span<const char* const> imageExtensions() {
     static constexpr const char* kExtensions[] = {".jpg", ".jp2", ".j2c", ".jpeg", ".jpe",
                                                   ".bmp", ".gif", ".tiff", ".tif", ".png",
                                                   ".heic", ".heif", ".hif", ".avif", ".webp", ".jxl"};
+    return kExtensions;
+}
+
+std::vector<std::string> filterImagePaths(const std::vector<std::string>& paths) {
     std::vector<std::string> out;
     for (const std::string& path : paths) {
         const std::string lower = lowerAscii(path);
-        for (const char* ext : kExtensions)
+        for (const char* ext : imageExtensions())
             if (lower.find(ext) != std::string::npos) {
                 out.push_back(path);
                 break;

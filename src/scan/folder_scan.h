@@ -1,5 +1,6 @@
 #pragma once
 // The folder scan and the image-extension filter of a scan-and-run.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ bool wildcardMatch(const std::string& mask, const std::string& name);
 // twice. An empty folder text,
 // or one that cannot be read, gives no files.
 std::vector<std::string> scanFolder(const std::string& folder, const std::string& mask, bool recursive);
+
+// The image extensions a scan takes, lower case with their dot.
+std::span<const char* const> imageExtensions();
 
 // Keeps the paths whose lower-cased text contains an image extension anywhere.
 std::vector<std::string> filterImagePaths(const std::vector<std::string>& paths);

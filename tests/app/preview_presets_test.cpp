@@ -220,6 +220,11 @@ private slots:
         f->show();  // catches up
         QVERIFY(waitForPreview(shown, shown.size()));
         QCOMPARE(QDir(folder() + "in").entryList(QDir::Files), QStringList({"a.png", "b.jpg"}));  // wrote nothing
+        // Another folder set by the folder button (or a drop, or a load), not
+        // typed: the picture picked in the last one goes too.
+        QVERIFY(!f->preview().picked().isEmpty());
+        edit(*f, Key::Directory)->setText(folder());
+        QVERIFY(f->preview().picked().isEmpty());
     }
 
     // What the preview says a run writes is what Test Now writes.
