@@ -1,10 +1,12 @@
 #include "engine/preview_file.h"
 
 #include <new>
+#include <optional>
 
 #include "engine/batch_engine.h"
 #include "engine/file_helpers.h"
 #include "engine/file_road.h"
+#include "engine/picture_policy.h"
 #include "engine/run_plan.h"
 #include "image/error.h"
 #include "image/sink.h"
@@ -20,6 +22,18 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
     InputFile in;
     if (!in.open(path)) throw Error(msgCannotOpen(path));
     return std::vector<uint8_t>(in.data(), in.data() + in.size());
+}
+
+// The bytes a run places when the input itself stands as the output: its
+// own, or with the metadata the policy removes edited out; nothing when that
+// edit cannot be made in this file (the run then encodes).
+std::optional<std::vector<uint8_t>> inputAsOutput(const EngineProfile& profile, const std::string& path) {
+    try {
+        if (std::optional<std::vector<uint8_t>> edited = copyBytesUnderPolicy(profile, path)) return edited;
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    return fileBytes(path);
 }
 
 // Reads the output back as a viewer would, with the reader of its extension.
@@ -57,8 +71,9 @@ void convert(const EngineProfile& profile, const std::string& path, const Previe
 
     prepareEncoding(profile, worker);
     const WriteRoad road = writeRoadFor(profile, path, out.output);
-    if (road == WriteRoad::Copy) {
-        out.bytes = fileBytes(path);
+    std::optional<std::vector<uint8_t>> kept;
+    if (road == WriteRoad::Copy && (kept = inputAsOutput(profile, path))) {
+        out.bytes = std::move(*kept);
         out.road = "copied";
     } else {
         MemorySink encoded;
@@ -71,8 +86,9 @@ void convert(const EngineProfile& profile, const std::string& path, const Previe
         out.bytes = encoded.bytes();
         out.road = "encoded";
         if (road == WriteRoad::FavourSize &&
-            inputKeptAsSmaller(out.inputBytes, out.bytes.size(), path, out.output)) {
-            out.bytes = fileBytes(path);
+            inputKeptAsSmaller(out.inputBytes, out.bytes.size(), path, out.output) &&
+            (kept = inputAsOutput(profile, path))) {
+            out.bytes = std::move(*kept);
             out.road = "kept input";
         }
     }

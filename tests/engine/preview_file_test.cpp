@@ -44,14 +44,21 @@ TEST(PreviewFile, GivesTheBytesARunWritesAndWritesNothing) {
         {"in/a.jpg", {"suffix=_same"}, "copied"},  // nothing asked of the pixels: the input's bytes
         {"in/a.jpg", {"favorfilesize", "quality=100"}, "kept input"},  // the input of quality 20 is smaller
         {"in/b.bmp", {"imageformat=pcx", "negative"}, "encoded"},
+        // The metadata policy edits the copy as the run does.
+        {"in/gps.jpg", {"suffix=_same", "metadata=nogps"}, "copied"},
+        {"in/gps.jpg", {"suffix=_same", "metadata=strip"}, "copied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input + std::string(" ") + c.lines.front());
         TempDir dir;
         fs::create_directories(dir / "in");
-        Image photo = pixtest::photoImage(96, 64);
-        photo.params.jpeg.quality = 20;
-        ASSERT_TRUE(saveImage(photo, dir / c.input));
+        if (std::string(c.input) == "in/gps.jpg") {
+            fs::copy_file(pixtest::dataPath("photo_gps.jpg"), dir / c.input);
+        } else {
+            Image photo = pixtest::photoImage(96, 64);
+            photo.params.jpeg.quality = 20;
+            ASSERT_TRUE(saveImage(photo, dir / c.input));
+        }
         std::vector<std::string> lines = c.lines;
         lines.push_back("savein=" + dir.path() + "out/");
 
@@ -60,7 +67,7 @@ TEST(PreviewFile, GivesTheBytesARunWritesAndWritesNothing) {
         ASSERT_TRUE(preview.converted) << preview.message;
         EXPECT_EQ(listing(dir.path()), before);
         EXPECT_EQ(preview.road, c.road);
-        EXPECT_EQ(preview.original.width, 96);
+        EXPECT_EQ(preview.original.width, pixtest::decodeWithMagick(dir / c.input).width);
         EXPECT_GT(preview.result.width, 2);
 
         BatchEngine engine;
