@@ -21,6 +21,11 @@ enum class ProfileSpace { None, Rgb, Gray, Cmyk, Other };
 
 // The data colour space of an ICC profile; None when it cannot be parsed.
 ProfileSpace profileSpace(const std::vector<uint8_t>& icc);
+// Whether a profile describes an output's pixels: a gray one for gray and
+// bilevel outputs, an RGB one for colour and palette outputs.
+inline bool profileFits(const std::vector<uint8_t>& icc, bool grayOutput) {
+    return profileSpace(icc) == (grayOutput ? ProfileSpace::Gray : ProfileSpace::Rgb);
+}
 
 // The rows a transform takes.
 enum class RowFormat {

@@ -154,11 +154,7 @@ bool encode(png_structp png, png_infop info, PngContext& ctx, PngJob& job) {
         t.lang_key = const_cast<char*>("");
         png_set_text(png, info, &t, 1);
     }
-    // A profile only where it fits the colour type: gray for gray, RGB for
-    // colour and palette outputs.
-    const ProfileSpace space = profileSpace(p.iccProfile);
-    const bool grayOutput = job.kind == PngKind::Bilevel || job.kind == PngKind::Gray;
-    if (space == (grayOutput ? ProfileSpace::Gray : ProfileSpace::Rgb))
+    if (profileFits(p.iccProfile, job.kind == PngKind::Bilevel || job.kind == PngKind::Gray))
         png_set_iCCP(png, info, "icc", PNG_COMPRESSION_TYPE_BASE, p.iccProfile.data(),
                      png_uint_32(p.iccProfile.size()));
     if (!p.exif.empty()) png_set_eXIf_1(png, info, png_uint_32(p.exif.size()), const_cast<png_bytep>(p.exif.data()));

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "image/colour_transform.h"
 #include "image/error.h"
 #include "image/metadata_edit.h"
 
@@ -164,7 +165,10 @@ void addTagsAfterStrips(TiffOutput& file, const Image& img, const TiffPlan& plan
     std::vector<uint8_t> iptc;
     for (const auto& record : p.iptc) iptc.insert(iptc.end(), record.begin(), record.end());
     if (auto e = blockEntry(file, kIptc, kUndefined, iptc)) entries.push_back(*e);
-    if (auto e = blockEntry(file, kIccProfile, kUndefined, p.iccProfile)) entries.push_back(*e);
+    // The profile as it came, but not an RGB one on gray or bilevel pixels.
+    const bool grayOutput = plan.kind == TiffPixels::Bilevel || plan.kind == TiffPixels::Gray;
+    if (!grayOutput || profileFits(p.iccProfile, true))
+        if (auto e = blockEntry(file, kIccProfile, kUndefined, p.iccProfile)) entries.push_back(*e);
 
     if (plan.kind == TiffPixels::Palette) {
         const size_t size = size_t(1) << plan.bits;

@@ -221,6 +221,25 @@ TEST(ColourProfile, KeepEmbedsWhereTheFormatHoldsAProfile) {
     }
 }
 
+// An RGB profile describes colour pixels: a bilevel output under keep
+// carries none (palette outputs hold RGB colours and carry it).
+TEST(ColourProfile, AKeptRgbProfileStaysOutOfGrayOutputs) {
+    PIXTEST_NEEDS_TOOLS("exiftool");
+    const std::vector<std::vector<std::string>> cases = {
+        {"imageformat=tiffg4", "colordepth=1"},
+        {"imageformat=tiff", "colordepth=1"},
+        {"imageformat=png", "colordepth=1"},
+    };
+    for (std::vector<std::string> lines : cases) {
+        SCOPED_TRACE(lines.front());
+        lines.push_back("colorprofile=keep");
+        TempDir dir;
+        const auto outputs = convert(dir, {"photo_adobergb.png"}, lines);
+        const std::string seen = exiftool("-ICC_Profile:ProfileDescription", outputs[0]);
+        EXPECT_EQ(seen.find("Adobe RGB"), std::string::npos) << seen;
+    }
+}
+
 // nogps leaves out the GPS position of EXIF and XMP, strip every block, on
 // the unchanged-copy road (the JPEG's metadata rewritten, its coded pixels
 // kept) and on the encode roads alike; keep carries them into PNG and TIFF.
