@@ -394,10 +394,7 @@ bool probeBmp(const uint8_t* data, size_t size, ImageProbe& probe) {
     return true;
 }
 
-void readBmp(const uint8_t* data, size_t size, Image& img) {
-    RasterRows rows(img);
-    readBmpRows(data, size, rows);
-}
+void readBmp(const uint8_t* data, size_t size, Image& img) { readAllRows(readBmpRows, data, size, img); }
 
 void readBmpRows(const uint8_t* data, size_t size, RasterRows& rows) {
     Image& img = rows.image();

@@ -160,10 +160,7 @@ static int countGifImages(const uint8_t* data, size_t size) {
     return images;
 }
 
-void readGif(const uint8_t* data, size_t size, Image& img) {
-    RasterRows rows(img);
-    readGifRows(data, size, rows);
-}
+void readGif(const uint8_t* data, size_t size, Image& img) { readAllRows(readGifRows, data, size, img); }
 
 void readGifRows(const uint8_t* data, size_t size, RasterRows& rows) {
     Image& img = rows.image();

@@ -304,10 +304,7 @@ bool probeJpeg(const uint8_t* data, size_t size, ImageProbe& probe) {
     return false;
 }
 
-void readJpeg(const uint8_t* data, size_t size, Image& img) {
-    RasterRows rows(img);
-    readJpegRows(data, size, rows);
-}
+void readJpeg(const uint8_t* data, size_t size, Image& img) { readAllRows(readJpegRows, data, size, img); }
 
 void readJpegRows(const uint8_t* data, size_t size, RasterRows& rows) {
     Image& img = rows.image();

@@ -91,10 +91,7 @@ bool probePcx(const uint8_t* data, size_t size, ImageProbe& probe) {
     return probe.width > 0 && probe.height > 0;
 }
 
-void readPcx(const uint8_t* data, size_t size, Image& img) {
-    RasterRows rows(img);
-    readPcxRows(data, size, rows);
-}
+void readPcx(const uint8_t* data, size_t size, Image& img) { readAllRows(readPcxRows, data, size, img); }
 
 void readPcxRows(const uint8_t* data, size_t size, RasterRows& out) {
     Image& img = out.image();

@@ -311,10 +311,7 @@ bool probePng(const uint8_t* data, size_t size, ImageProbe& probe) {
     return probe.width > 0 && probe.height > 0;
 }
 
-void readPng(const uint8_t* data, size_t size, Image& img) {
-    RasterRows rows(img);
-    readPngRows(data, size, rows);
-}
+void readPng(const uint8_t* data, size_t size, Image& img) { readAllRows(readPngRows, data, size, img); }
 
 void readPngRows(const uint8_t* data, size_t size, RasterRows& out) {
     Image& img = out.image();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "readers/readers.h"
+
 namespace pix {
 
 void RasterRows::start(int32_t w, int32_t h, Layout layout, bool alpha, bool inOrder) {
@@ -56,6 +58,12 @@ bool RasterRows::finish() {
     // go after scaling as well as before.
     if (dropAlpha_) img_.alpha.clear();
     return resized;
+}
+
+void readAllRows(RowReadFn read, const uint8_t* data, size_t size, Image& img) {
+    RasterRows rows(img);
+    read(data, size, rows);
+    rows.finish();
 }
 
 bool RasterRows::finishRows() {

@@ -25,6 +25,9 @@ void readTiffRows(const uint8_t* data, size_t size, RasterRows& rows);
 void readGifRows(const uint8_t* data, size_t size, RasterRows& rows);
 void readBmpRows(const uint8_t* data, size_t size, RasterRows& rows);
 void readPcxRows(const uint8_t* data, size_t size, RasterRows& rows);
+// A row reader on the whole-raster road: the rows go into img itself, and
+// what the reader leaves to the end (an alpha plane it drops) is done.
+void readAllRows(RowReadFn read, const uint8_t* data, size_t size, Image& img);
 
 void readJpeg(const uint8_t* data, size_t size, Image& img);
 void readPng(const uint8_t* data, size_t size, Image& img);

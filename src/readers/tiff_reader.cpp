@@ -271,10 +271,7 @@ bool probeTiff(const uint8_t* data, size_t size, ImageProbe& probe) {
     return pg.w > 0 && pg.h > 0;
 }
 
-void readTiff(const uint8_t* data, size_t size, Image& img) {
-    RasterRows rows(img);
-    readTiffRows(data, size, rows);
-}
+void readTiff(const uint8_t* data, size_t size, Image& img) { readAllRows(readTiffRows, data, size, img); }
 
 void readTiffRows(const uint8_t* data, size_t size, RasterRows& rows) {
     Image& img = rows.image();
