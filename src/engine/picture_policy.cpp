@@ -21,8 +21,6 @@ MetadataPolicy metadataPolicy(const EngineProfile& p) {
     return MetadataPolicy::Keep;
 }
 
-bool holdsColourProfile(const std::string& extension) { return writerHoldsColourProfile("output" + extension); }
-
 void orientationTagStep(const EngineProfile& profile, Image& img) {
     EncodingParams& p = img.params;
     if (!turnsUpright(profile) || p.orientationApplied) {

@@ -23,10 +23,6 @@ bool keepsColourProfile(const EngineProfile& profile);
 // metadata: nogps or strip (trimmed, any letter case); anything else keeps.
 MetadataPolicy metadataPolicy(const EngineProfile& profile);
 
-// True when files of the extension (with its dot, any letter case) can
-// carry an ICC profile the writers put there: JPEG, PNG, TIFF, WebP and AVIF.
-bool holdsColourProfile(const std::string& extension);
-
 // Right after the load: the orientation tag the picture still needs, from
 // the reader (TIFF) or else the EXIF block; 1 with autorotate false or when
 // the decoder already turned the picture.

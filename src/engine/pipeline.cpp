@@ -1,4 +1,5 @@
 // processImage: the road of one image from its file to the processed pixels.
+#include <optional>
 #include <string>
 
 #include "engine/batch_engine.h"
@@ -11,6 +12,7 @@
 #include "profile/output_naming.h"
 #include "readers/raster_rows.h"
 #include "readers/readers.h"
+#include "writers/writers.h"
 
 namespace pix {
 
@@ -45,8 +47,8 @@ bool BatchEngine::processImage(Worker& worker, const std::string& path) {
     // resizes them as it decodes: the full-size image is never held.
     // A spare thread of the run resizes the rows while this one decodes.
     const bool resizeAsked = profile_.isSet(Key::ResizeMethod);
-    const bool outputHoldsProfile = holdsColourProfile(splitPath(outputPlaceFor(profile_, path).name).extension);
-    BorrowedThread helper(resizeAsked ? worker.spare : nullptr);
+    const bool outputHoldsProfile = writerHoldsColourProfile(outputPlaceFor(profile_, path).name);
+    std::optional<BorrowedThread> helper;  // taken only when the rows are resized as they come
     // By the time the rows start the reader has read the header: the
     // orientation tag sets the resize box, and the colour profile becomes a
     // conversion of each decoded row before the scaler sees it.
@@ -60,7 +62,7 @@ bool BatchEngine::processImage(Worker& worker, const std::string& path) {
                 colour->convertRow(pixels, size_t(width));
             });
         std::unique_ptr<RowConsumer> resize = bandedResize(profile_, W, H, layout, alpha, img.params.orientation);
-        if (resize && helper.held())
+        if (resize && worker.spare && helper.emplace(worker.spare).held())
             resize = std::make_unique<PipedConsumer>(std::move(resize), Image::rowBytes(layout, W), W, alpha);
         return resize;
     })
