@@ -15,12 +15,9 @@ public:
     explicit PreviewView(QWidget* parent = nullptr);
 
     void setImages(const QImage& original, const QImage& converted);
-    void clear();
     void setMode(Mode mode);
-    Mode mode() const { return mode_; }
     // Where the split line stands, 0 (all converted) to 1 (all original).
     void setSplit(double at);
-    double split() const { return split_; }
     const QImage& original() const { return original_; }
     const QImage& converted() const { return converted_; }
 

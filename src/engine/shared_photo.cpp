@@ -78,8 +78,4 @@ void PipedConsumer::finish(Image& img) {
     inner_->finish(img);
 }
 
-size_t PipedConsumer::heldBytes() const {
-    return inner_->heldBytes() + kSlots * kRowsPerSlot * (rowBytes_ + alphaBytes_);
-}
-
 }  // namespace pix

@@ -45,7 +45,6 @@ public:
     void push(uint8_t* pixels, const uint8_t* alpha) override;
     int32_t rowsPushed() const override { return pushed_; }
     void finish(Image& img) override;
-    size_t heldBytes() const override;
 
 private:
     static constexpr int kSlots = 4;

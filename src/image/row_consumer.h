@@ -17,8 +17,6 @@ public:
     virtual int32_t rowsPushed() const = 0;
     // After the last row: puts the image made into img (size, layout, pixels, alpha).
     virtual void finish(Image& img) = 0;
-    // Bytes held at most.
-    virtual size_t heldBytes() const = 0;
 };
 
 }  // namespace pix

@@ -84,7 +84,7 @@ size_t PlaneBander::heldBytes() const {
 }
 
 BandScaler::BandScaler(int32_t W, int32_t H, Layout layout, bool alpha, TargetSize t, int code)
-    : W_(W), H_(H), layout_(layout), outLayout_(layout), alpha_(alpha), t_(t) {
+    : W_(W), layout_(layout), outLayout_(layout), alpha_(alpha), t_(t) {
     if (code < kFilterTriangle || code > kFilterLanczos3) code = kFilterNone;
     checkImageSize(t.width, t.height);
     const bool bilevel = layout == Layout::Bilevel;

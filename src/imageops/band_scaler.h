@@ -72,10 +72,10 @@ public:
     // must have been pushed.
     void finish(Image& img) override;
     // Bytes held: output, work rows and tables.
-    size_t heldBytes() const override;
+    size_t heldBytes() const;
 
 private:
-    int32_t W_, H_;
+    int32_t W_;
     Layout layout_, outLayout_;
     bool alpha_;
     TargetSize t_;

@@ -77,16 +77,8 @@ bool isSourceKey(Key key) {
 
 std::vector<std::string> presetFileLines(const ShippedPreset& preset) {
     FormModel form;
-    std::vector<std::string> noControl;
-    for (const PresetValue& v : preset.values) {
-        if (controlFor(v.key))
-            form.setText(v.key, v.value);
-        else
-            noControl.push_back(std::string(keyName(v.key)) + "=\"" + v.value + "\"");
-    }
-    std::vector<std::string> lines = withoutSourceLines(profileLines(form));
-    lines.insert(lines.end(), noControl.begin(), noControl.end());
-    return lines;
+    for (const PresetValue& v : preset.values) form.setText(v.key, v.value);
+    return withoutSourceLines(profileLines(form));
 }
 
 std::vector<std::string> withoutSourceLines(const std::vector<std::string>& lines) {

@@ -85,8 +85,6 @@ public:
     // The source size the reader stated (0 before start).
     int32_t sourceWidth() const { return srcW_; }
     int32_t sourceHeight() const { return srcH_; }
-    // Bytes held by the banded road (0 on the whole-raster road).
-    size_t heldBytes() const { return scaler_ ? scaler_->heldBytes() + row_.size() + alphaRow_.size() : 0; }
 
 private:
     void push();

@@ -35,7 +35,7 @@ TEST(Presets, ShippedPresetsAreCleanProfilesTheFormShowsAsDeclared) {
         applyPresetLines(form, lines);
         for (const PresetValue& v : preset.values) {
             ASSERT_FALSE(isSourceKey(v.key)) << keyName(v.key);
-            if (!controlFor(v.key)) continue;
+            ASSERT_TRUE(controlFor(v.key)) << keyName(v.key) << ": a preset sets only what the window shows";
             EXPECT_EQ(form.text(v.key), v.value) << keyName(v.key);
         }
         EXPECT_EQ(form.text(Key::Directory), "/photos/");
