@@ -324,6 +324,22 @@ TEST(ModernReaders, DamagedFilesFailWithAnError) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
         expectEveryPrefixSafe(row.read, row.file);
+        // A cut file fails, says its data end early, or lost nothing of the
+        // picture: never a partial picture passed off as whole (a run would
+        // write it and could delete the input).
+        const std::vector<uint8_t> bytes = readFile(dataPath(row.file));
+        pix::Image whole;
+        row.read(bytes.data(), bytes.size(), whole);
+        for (size_t n = 0; n < bytes.size(); ++n) {
+            pix::Image img;
+            try {
+                row.read(bytes.data(), n, img);
+            } catch (const pix::Error&) {
+                continue;
+            }
+            if (img.dataEndedEarly) continue;
+            EXPECT_TRUE(img.pixels == whole.pixels && img.alpha == whole.alpha) << "cut at " << n << " of " << bytes.size();
+        }
     }
 }
 
