@@ -19,7 +19,8 @@ struct ProfileHandle {
 
 cmsHPROFILE openProfile(const std::vector<uint8_t>& icc) {
     if (icc.size() < 132) return nullptr;
-    // A thread's own context: transforms of several files are built at once.
+    // The default context: LittleCMS opens profiles and builds transforms on
+    // several threads at once (files of a run) without plug-ins to share.
     return cmsOpenProfileFromMemTHR(nullptr, icc.data(), cmsUInt32Number(icc.size()));
 }
 

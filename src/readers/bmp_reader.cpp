@@ -195,7 +195,7 @@ struct Decoder {
         const unsigned mask = (1u << bc) - 1;
         const int32_t w = int32_t(h.width);
         if (img.layout == Layout::Bilevel) {
-            uint8_t* o = rows.pixels(imageRow(fileRow));
+            uint8_t* o = out;
             std::fill(o, o + img.stride(), 0);  // bits are set per white pixel
             for (int32_t x = 0; x < w; ++x) {
                 const unsigned bit = (src[x >> 3] >> (7 - (x & 7))) & 1;

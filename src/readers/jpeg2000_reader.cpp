@@ -11,6 +11,7 @@
 #include "image/error.h"
 #include "image/openjpeg_handles.h"
 #include "readers/readers.h"
+#include "readers/signatures.h"
 
 namespace pix {
 
@@ -59,10 +60,8 @@ void j2kQuiet(const char*, void*) {}
 // The content decides between a JP2 file and a bare code stream; the
 // extension's kind is the guess for data that is neither.
 OPJ_CODEC_FORMAT formatOf(const uint8_t* data, size_t size, OPJ_CODEC_FORMAT guess) {
-    static const uint8_t jp2[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
-    static const uint8_t j2k[4] = {0xFF, 0x4F, 0xFF, 0x51};
-    if (size >= 12 && std::memcmp(data, jp2, 12) == 0) return OPJ_CODEC_JP2;
-    if (size >= 4 && std::memcmp(data, j2k, 4) == 0) return OPJ_CODEC_J2K;
+    if (looksLikeJp2(data, size)) return OPJ_CODEC_JP2;
+    if (looksLikeJ2k(data, size)) return OPJ_CODEC_J2K;
     return guess;
 }
 

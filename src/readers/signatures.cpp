@@ -30,10 +30,13 @@ bool hasBrand(const uint8_t* data, size_t size, std::initializer_list<const char
 
 bool looksLikeJpeg(const uint8_t* data, size_t size) { return startsWith(data, size, "\xFF\xD8\xFF", 3); }
 
-bool looksLikeJpeg2000(const uint8_t* data, size_t size) {
-    return startsWith(data, size, "\x00\x00\x00\x0CjP  \x0D\x0A\x87\x0A", 12) ||
-           startsWith(data, size, "\xFF\x4F\xFF\x51", 4);
+bool looksLikeJp2(const uint8_t* data, size_t size) {
+    return startsWith(data, size, "\x00\x00\x00\x0CjP  \x0D\x0A\x87\x0A", 12);
 }
+
+bool looksLikeJ2k(const uint8_t* data, size_t size) { return startsWith(data, size, "\xFF\x4F\xFF\x51", 4); }
+
+bool looksLikeJpeg2000(const uint8_t* data, size_t size) { return looksLikeJp2(data, size) || looksLikeJ2k(data, size); }
 
 bool looksLikeGif(const uint8_t* data, size_t size) {
     return startsWith(data, size, "GIF87a", 6) || startsWith(data, size, "GIF89a", 6);

@@ -11,7 +11,10 @@ namespace pix {
 using SignatureFn = bool (*)(const uint8_t* data, size_t size);
 
 bool looksLikeJpeg(const uint8_t* data, size_t size);
-bool looksLikeJpeg2000(const uint8_t* data, size_t size);  // JP2 file or bare code stream
+bool looksLikeJp2(const uint8_t* data, size_t size);  // JPEG 2000 file
+bool looksLikeJ2k(const uint8_t* data, size_t size);  // JPEG 2000 bare code stream
+// Either: one JPEG 2000 reader takes both, whatever the extension says.
+bool looksLikeJpeg2000(const uint8_t* data, size_t size);
 bool looksLikeGif(const uint8_t* data, size_t size);
 bool looksLikeTiff(const uint8_t* data, size_t size);
 bool looksLikePng(const uint8_t* data, size_t size);
