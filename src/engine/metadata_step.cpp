@@ -89,20 +89,15 @@ void metadataStep(const EngineProfile& profile, EncodingParams& p) {
     if (policy == MetadataPolicy::Strip) {
         // Only the colour profile stays: it describes the pixels, it says
         // nothing about the picture's maker, place or time.
-        p.exif.clear();
-        p.xmp.clear();
-        p.iptc.clear();
-        p.gif.comments.clear();
-        p.png.textKeys.clear();
-        p.png.textValues.clear();
+        p.clearDescriptiveMetadata();
         std::erase_if(p.jpeg.markers, [](const JpegMarker& m) { return !isIcc(m); });
     }
     MetadataEdit edit;
     edit.removeGps = policy == MetadataPolicy::NoGps;
     // The picture stands upright: turned here, or by its decoder whatever autorotate says.
     edit.resetOrientation = turnsUpright(profile) || p.orientationApplied;
-    if (exifNeedsEdit(p.exif, edit)) p.exif = editExif(p.exif, edit);
-    if (xmpNeedsEdit(p.xmp, edit)) p.xmp = editXmp(p.xmp, edit);
+    p.exif = editExif(p.exif, edit);
+    p.xmp = editXmp(p.xmp, edit);
     syncJpegMarkers(p);
 }
 

@@ -132,13 +132,18 @@ struct EncodingParams {
     int32_t orientation = 1;
 
     void resetMetadata() {
+        clearDescriptiveMetadata();
         jpeg.markers.clear();
-        iptc.clear();
-        exif.clear();
-        xmp.clear();
         iccProfile.clear();
         orientationApplied = false;
         orientation = 1;
+    }
+    // What tells of the picture's maker, place and time, not of its pixels:
+    // EXIF, XMP, IPTC, comments and text (JPEG markers are the caller's).
+    void clearDescriptiveMetadata() {
+        iptc.clear();
+        exif.clear();
+        xmp.clear();
         gif.comments.clear();
         png.textKeys.clear();
         png.textValues.clear();

@@ -3,6 +3,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include <mutex>
+#include <optional>
 
 #include "image/error.h"
 
@@ -101,35 +102,30 @@ int exifOrientation(const std::vector<uint8_t>& exif) {
     }
 }
 
-bool exifNeedsEdit(const std::vector<uint8_t>& exif, const MetadataEdit& edit) {
-    if (exif.empty()) return false;
-    Exiv2::ExifData data;
-    Exiv2::ByteOrder order;
-    if (!decodeExif(exif, data, order)) return edit.removeGps;  // unknown content is dropped
+namespace {
+
+// Whether the edit changed the parsed block. Content the edit cannot be made
+// in goes when GPS must go (it cannot be known to be clean), else stays.
+template <class Data>
+std::optional<bool> editParsed(Data& data, const char* orientationKey, const MetadataEdit& edit) {
     try {
-        return applyEdit(data, kExifOrientation, edit);
+        return applyEdit(data, orientationKey, edit);
     } catch (const std::exception&) {
-        return edit.removeGps;
+        return std::nullopt;
     }
 }
 
-bool xmpNeedsEdit(const std::vector<uint8_t>& xmp, const MetadataEdit& edit) {
-    if (xmp.empty()) return false;
-    Exiv2::XmpData data;
-    if (!decodeXmp(xmp, data)) return edit.removeGps;
-    try {
-        return applyEdit(data, kXmpOrientation, edit);
-    } catch (const std::exception&) {
-        return edit.removeGps;
-    }
-}
+}  // namespace
 
 std::vector<uint8_t> editExif(const std::vector<uint8_t>& exif, const MetadataEdit& edit) {
+    if (exif.empty()) return exif;
     Exiv2::ExifData data;
     Exiv2::ByteOrder order;
-    if (!decodeExif(exif, data, order)) return edit.removeGps ? std::vector<uint8_t>() : exif;
+    const std::optional<bool> changed =
+        decodeExif(exif, data, order) ? editParsed(data, kExifOrientation, edit) : std::nullopt;
+    if (!changed) return edit.removeGps ? std::vector<uint8_t>() : exif;
+    if (!*changed) return exif;
     try {
-        if (!applyEdit(data, kExifOrientation, edit)) return exif;
         Exiv2::Blob blob;
         Exiv2::ExifParser::encode(blob, order, data);
         return std::vector<uint8_t>(blob.begin(), blob.end());
@@ -139,10 +135,12 @@ std::vector<uint8_t> editExif(const std::vector<uint8_t>& exif, const MetadataEd
 }
 
 std::vector<uint8_t> editXmp(const std::vector<uint8_t>& xmp, const MetadataEdit& edit) {
+    if (xmp.empty()) return xmp;
     Exiv2::XmpData data;
-    if (!decodeXmp(xmp, data)) return edit.removeGps ? std::vector<uint8_t>() : xmp;
+    const std::optional<bool> changed = decodeXmp(xmp, data) ? editParsed(data, kXmpOrientation, edit) : std::nullopt;
+    if (!changed) return edit.removeGps ? std::vector<uint8_t>() : xmp;
+    if (!*changed) return xmp;
     try {
-        if (!applyEdit(data, kXmpOrientation, edit)) return xmp;
         std::string packet;
         if (Exiv2::XmpParser::encode(packet, data, Exiv2::XmpParser::omitPacketWrapper) != 0) return {};
         return std::vector<uint8_t>(packet.begin(), packet.end());

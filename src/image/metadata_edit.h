@@ -20,12 +20,10 @@ struct MetadataEdit {
     bool resetOrientation = false;  // an Orientation other than 1 becomes 1
 };
 
-// True when the edit would change the block.
-bool exifNeedsEdit(const std::vector<uint8_t>& exif, const MetadataEdit& edit);
-bool xmpNeedsEdit(const std::vector<uint8_t>& xmp, const MetadataEdit& edit);
-
-// The block with the edit made. A block that cannot be parsed is dropped
-// (empty): what it holds cannot be known to be clean.
+// The block with the edit made; the same bytes when the edit changes
+// nothing. A block the edit cannot be made in is dropped (empty) when GPS
+// must go, since what it holds cannot be known to be clean, and kept
+// otherwise; one whose edit cannot be written back is dropped.
 std::vector<uint8_t> editExif(const std::vector<uint8_t>& exif, const MetadataEdit& edit);
 std::vector<uint8_t> editXmp(const std::vector<uint8_t>& xmp, const MetadataEdit& edit);
 

@@ -17,7 +17,7 @@ EncodingParams loaded(const std::string& fixture) {
     return img.params;
 }
 
-bool hasGps(const std::vector<uint8_t>& exif) { return exifNeedsEdit(exif, MetadataEdit{.removeGps = true}); }
+bool hasGps(const std::vector<uint8_t>& exif) { return editExif(exif, MetadataEdit{.removeGps = true}) != exif; }
 
 }  // namespace
 
