@@ -323,15 +323,19 @@ QCheckBox* ConfigWindow::check(Key key) const { return form_->control<QCheckBox>
 
 // ---- runs ----
 
+ConfigWindow::ShownSource ConfigWindow::shownSource(const FormModel& shown) const {
+    const std::string folder = removeQuotes(shown.text(Key::Directory));
+    const std::string mask = removeQuotes(shown.text(Key::SearchFor));
+    return {isNonBlank(folder) ? folder : ss(env_.exeFolder), mask.empty() ? "*.*" : mask,
+            shown.checked(Key::Recursive)};
+}
+
 bool ConfigWindow::inPlaceAllowed() {
     if (check(Key::ReplaceOriginals)->isChecked()) return true;
     const FormModel shown = shownModel();
-    const std::vector<std::string> lines = profileLines(shown);
-    const std::string folder = removeQuotes(shown.text(Key::Directory));
-    const std::string files = isNonBlank(folder) ? folder : ss(env_.exeFolder);
-    const std::string mask = removeQuotes(shown.text(Key::SearchFor));
+    const ShownSource source = shownSource(shown);
     const std::optional<std::string> example = inPlaceExample(
-        lines, filterImagePaths(scanFolder(files, mask.empty() ? "*.*" : mask, shown.checked(Key::Recursive))));
+        profileLines(shown), filterImagePaths(scanFolder(source.folder, source.mask, source.recursive)));
     if (!example) return true;
     switch (dialogs_->askInPlace(this, QString::fromStdString(*example))) {
         case InPlaceChoice::Replace: check(Key::ReplaceOriginals)->setChecked(true); return true;

@@ -178,6 +178,14 @@ private:
     // their inputs and the profile does not say they may, asks, and applies
     // the answer to the form; false when the user cancelled.
     bool inPlaceAllowed();
+    // Where the shown job takes its pictures: its folder (the program's own
+    // when none is given), its mask (every file when none is given) and
+    // whether it goes into sub-folders.
+    struct ShownSource {
+        std::string folder, mask;
+        bool recursive = false;
+    };
+    ShownSource shownSource(const FormModel& shown) const;
     // The desktop opens the file or folder; without a launcher, a message
     // gives its path.
     void openOrTell(const QString& path);

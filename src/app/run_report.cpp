@@ -27,10 +27,14 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+
+// The counts of a run: translated in the window, as they stand in the log.
+const char* const kCounts = QT_TRANSLATE_NOOP("pix::RunReport", "%1 written, %2 skipped, %3 failed");
+
 }  // namespace
 
 QString RunReport::countsText() const {
-    return QCoreApplication::translate("pix::RunReport", "%1 written, %2 skipped, %3 failed")
+    return QCoreApplication::translate("pix::RunReport", kCounts)
         .arg(written)
         .arg(skipped)
         .arg(failed);
@@ -143,7 +147,7 @@ std::string runEndLogLine(const RunReport& report) {
     QString end = report.stopped ? QString("run stopped after %1 of %2 files: ").arg(report.finished).arg(report.files)
                                  : QString("run ended, %1 files: ").arg(report.files);
     // The log is a record in one language, whatever the window's.
-    end += QString("%1 written, %2 skipped, %3 failed").arg(report.written).arg(report.skipped).arg(report.failed);
+    end += QString(kCounts).arg(report.written).arg(report.skipped).arg(report.failed);
     if (!report.ok()) end += "; failed: " + report.failureText();
     return end.toStdString();
 }

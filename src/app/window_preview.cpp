@@ -78,11 +78,10 @@ void ConfigWindow::refreshPreview() {
     const FormModel shown = shownModel();
     PreviewRequest request;
     request.lines = profileLines(shown);
-    const std::string folder = removeQuotes(shown.text(Key::Directory));
-    request.folder = isNonBlank(folder) ? QString::fromStdString(folder) : env_.exeFolder;
-    const std::string mask = removeQuotes(shown.text(Key::SearchFor));
-    request.mask = mask.empty() ? QString("*.*") : QString::fromStdString(mask);
-    request.recursive = shown.checked(Key::Recursive);
+    const ShownSource source = shownSource(shown);
+    request.folder = QString::fromStdString(source.folder);
+    request.mask = QString::fromStdString(source.mask);
+    request.recursive = source.recursive;
     previewPane_->request(request);
 }
 
