@@ -27,7 +27,6 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-
 // The counts of a run: translated in the window, as they stand in the log.
 const char* const kCounts = QT_TRANSLATE_NOOP("pix::RunReport", "%1 written, %2 skipped, %3 failed");
 
