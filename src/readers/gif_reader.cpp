@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/error.h"
+#include "readers/dropped_warning.h"
 #include "readers/raster_rows.h"
 #include "readers/readers.h"
 
@@ -258,8 +259,7 @@ void readGifRows(const uint8_t* data, size_t size, RasterRows& rows) {
     }
     const int images = countGifImages(data, size);
     if (images > 1)
-        img.warnings.push_back("animation: first frame of " + std::to_string(images) + " taken; " +
-                               std::to_string(images - 1) + (images == 2 ? " frame dropped" : " frames dropped"));
+        img.warnings.push_back(droppedWarning("animation: first frame", images, "frame", "frames"));
 }
 
 }  // namespace pix

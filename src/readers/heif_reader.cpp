@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "image/error.h"
+#include "readers/dropped_warning.h"
+#include "readers/exif_box.h"
 #include "readers/readers.h"
 #include "readers/sample_depth.h"
 
@@ -66,10 +68,7 @@ std::vector<uint8_t> metadataBlock(heif_image_handle* h, const char* type, const
         std::vector<uint8_t> block(heif_image_handle_get_metadata_size(h, id));
         if (block.empty() || heif_image_handle_get_metadata(h, id, block.data()).code != heif_error_Ok) continue;
         if (std::string(type) != "Exif") return block;
-        if (block.size() < 4) continue;
-        const uint64_t offset = uint64_t(block[0]) << 24 | uint64_t(block[1]) << 16 | uint64_t(block[2]) << 8 | block[3];
-        if (offset > block.size() - 4) continue;
-        return std::vector<uint8_t>(block.begin() + 4 + std::ptrdiff_t(offset), block.end());
+        if (std::optional<std::vector<uint8_t>> exif = exifFromBox(block)) return *exif;
     }
     return {};
 }
@@ -158,8 +157,7 @@ void readHeif(const uint8_t* data, size_t size, Image& img) {
     }
     const int images = heif_context_get_number_of_top_level_images(o.context.get());
     if (images > 1)
-        img.warnings.push_back("primary image of " + std::to_string(images) + " taken; " + std::to_string(images - 1) +
-                               (images == 2 ? " other image" : " other images") + " dropped");
+        img.warnings.push_back(droppedWarning("primary image", images, "other image", "other images"));
 }
 
 }  // namespace pix

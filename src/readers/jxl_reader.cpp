@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "image/error.h"
+#include "readers/dropped_warning.h"
+#include "readers/exif_box.h"
 #include "readers/readers.h"
 #include "readers/sample_depth.h"
 
@@ -67,14 +69,6 @@ struct BoxReader {
         target = nullptr;
     }
 };
-
-// An Exif box starts with the offset of its TIFF header.
-std::vector<uint8_t> exifFromBox(const std::vector<uint8_t>& box) {
-    if (box.size() < 4) return {};
-    const uint64_t offset = uint64_t(box[0]) << 24 | uint64_t(box[1]) << 16 | uint64_t(box[2]) << 8 | box[3];
-    if (offset > box.size() - 4) return {};
-    return std::vector<uint8_t>(box.begin() + 4 + std::ptrdiff_t(offset), box.end());
-}
 
 void toImage(const std::vector<uint8_t>& buf, const JxlBasicInfo& info, const JxlPixelFormat& format, Image& img) {
     const bool deep = format.data_type == JXL_TYPE_UINT16;
@@ -191,9 +185,7 @@ void readJxl(const uint8_t* data, size_t size, Image& img) {
             if (info.have_animation) {
                 const uint32_t frames = countFrames(data, size);
                 if (frames > 1)
-                    img.warnings.push_back("animation: first frame of " + std::to_string(frames) + " taken; " +
-                                           std::to_string(frames - 1) +
-                                           (frames == 2 ? " frame dropped" : " frames dropped"));
+                    img.warnings.push_back(droppedWarning("animation: first frame", frames, "frame", "frames"));
                 else if (frames == 0)
                     img.warnings.push_back("animation: first frame taken; later frames dropped");
                 break;
@@ -208,7 +200,7 @@ void readJxl(const uint8_t* data, size_t size, Image& img) {
         }
     }
     if (!haveImage) fail("the file holds no image");
-    p.exif = exifFromBox(exifBox);
+    p.exif = exifFromBox(exifBox).value_or(std::vector<uint8_t>());
     toImage(pixels, info, format, img);
 }
 

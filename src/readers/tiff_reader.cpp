@@ -15,6 +15,7 @@
 #include "image/error.h"
 #include "image/orientation_tag.h"
 #include "image/rounding.h"
+#include "readers/dropped_warning.h"
 #include "readers/raster_rows.h"
 #include "readers/readers.h"
 #include "readers/tiff_depth.h"
@@ -286,8 +287,7 @@ void readTiffRows(const uint8_t* data, size_t size, RasterRows& rows) {
     const int pages = TIFFNumberOfDirectories(tif);
     src.error = error;
     if (pages > 1)
-        img.warnings.push_back("first page of " + std::to_string(pages) + " taken; " + std::to_string(pages - 1) +
-                               (pages == 2 ? " page dropped" : " pages dropped"));
+        img.warnings.push_back(droppedWarning("first page", pages, "page", "pages"));
     EncodingParams& p = img.params;
     p.bitsPerSample = pg.bps;
     p.samplesPerPixel = pg.spp;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/error.h"
+#include "readers/dropped_warning.h"
 #include "readers/readers.h"
 
 namespace pix {
@@ -84,8 +85,7 @@ void readFirstFrame(WebPDemuxer* demux, Image& img) {
     }
     if (!img.hasTransparency()) img.alpha.clear();  // a frame covering an opaque canvas
     if (frames > 1)
-        img.warnings.push_back("animation: first frame of " + std::to_string(frames) + " taken; " +
-                               std::to_string(frames - 1) + (frames == 2 ? " frame dropped" : " frames dropped"));
+        img.warnings.push_back(droppedWarning("animation: first frame", frames, "frame", "frames"));
 }
 
 }  // namespace
