@@ -10,7 +10,7 @@ namespace pix {
 
 namespace {
 
-enum class Move { Left90, Right90, Half, FlipDown, FlipLeft };
+enum class Move { Left90, Right90, Half, FlipDown, FlipLeft, Transpose, Transverse };
 
 // Builds the result in a separate raster: output pixel (X, Y) of the result
 // takes source pixel source(X, Y). The same permutation moves the colour
@@ -73,6 +73,13 @@ void apply(Image& img, Move m) {
     case Move::FlipLeft:
         permute(img, false, [W](int32_t x, int32_t y, int32_t& sx, int32_t& sy) { sx = W - 1 - x, sy = y; });
         break;
+    case Move::Transpose:
+        permute(img, true, [](int32_t x, int32_t y, int32_t& sx, int32_t& sy) { sx = y, sy = x; });
+        break;
+    case Move::Transverse:
+        permute(img, true,
+                [W, H](int32_t x, int32_t y, int32_t& sx, int32_t& sy) { sx = W - 1 - y, sy = H - 1 - x; });
+        break;
     }
 }
 
@@ -98,15 +105,9 @@ void turnUpright(Image& img, int tag) {
     case 2: apply(img, Move::FlipLeft); break;
     case 3: apply(img, Move::Half); break;
     case 4: apply(img, Move::FlipDown); break;
-    case 5:  // transpose: mirrored top to bottom, then a quarter turn right
-        apply(img, Move::FlipDown);
-        apply(img, Move::Right90);
-        break;
+    case 5: apply(img, Move::Transpose); break;  // mirrored top to bottom, then a quarter turn right
     case 6: apply(img, Move::Right90); break;
-    case 7:  // transverse: mirrored top to bottom, then a quarter turn left
-        apply(img, Move::FlipDown);
-        apply(img, Move::Left90);
-        break;
+    case 7: apply(img, Move::Transverse); break;  // mirrored top to bottom, then a quarter turn left
     case 8: apply(img, Move::Left90); break;
     default: break;
     }
