@@ -135,17 +135,15 @@ bool probeGif(const uint8_t* data, size_t size, ImageProbe& probe) {
     return false;
 }
 
-// How many images the file holds, counted by walking its blocks without
+// How many images follow pos, counted by walking the blocks without
 // decoding any (a file that breaks off counts what it got to).
-static int countGifImages(const uint8_t* data, size_t size) {
+static int countGifImagesFrom(const uint8_t* data, size_t size, size_t pos) {
     auto tableBytes = [](uint8_t flags) { return flags & 0x80 ? size_t(3) << ((flags & 7) + 1) : 0; };
     auto skipSubBlocks = [&](size_t pos) {
         while (pos < size && data[pos] != 0) pos += size_t(data[pos]) + 1;
         return pos + 1;
     };
-    if (size < 13) return 0;
     int images = 0;
-    size_t pos = 13 + tableBytes(data[10]);
     while (pos < size) {
         const uint8_t kind = data[pos];
         if (kind == 0x2C) {
@@ -257,7 +255,9 @@ void readGifRows(const uint8_t* data, size_t size, RasterRows& rows) {
         rows.done(y);
         rows.consumed(src.pos);
     }
-    const int images = countGifImages(data, size);
+    // giflib has read the first image through its last block: the count
+    // goes on from there, without touching its data again.
+    const int images = img.dataEndedEarly ? 1 : 1 + countGifImagesFrom(data, size, src.pos);
     if (images > 1)
         img.warnings.push_back(droppedWarning("animation: first frame", images, "frame", "frames"));
 }
