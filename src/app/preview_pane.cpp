@@ -10,7 +10,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cstring>
 
 #include "app/run_report.h"
 #include "engine/preview_file.h"
@@ -29,13 +28,14 @@ constexpr int kShownSide = 1600;
 QImage toQImage(const Image& img) {
     if (img.width <= 0 || img.height <= 0 || img.pixels.empty()) return {};
     const bool bilevel = img.layout == Layout::Bilevel;
-    QImage out(img.width, img.height, bilevel ? QImage::Format_Mono : QImage::Format_BGR888);
-    if (bilevel) out.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});  // a set bit is white
-    const size_t rowBytes = img.stride();
-    for (int32_t y = 0; y < img.height; ++y) std::memcpy(out.scanLine(y), img.row(y), rowBytes);
-    if (out.width() > kShownSide || out.height() > kShownSide)
-        out = out.scaled(kShownSide, kShownSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return out;
+    // A view of the image's own rows: a large picture is scaled from them
+    // without a full-size copy beside it.
+    QImage view(img.pixels.data(), img.width, img.height, qsizetype(img.stride()),
+                bilevel ? QImage::Format_Mono : QImage::Format_BGR888);
+    if (bilevel) view.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});  // a set bit is white
+    if (view.width() > kShownSide || view.height() > kShownSide)
+        return view.scaled(kShownSide, kShownSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return view.copy();
 }
 
 // The change from one size to another, in whole percent with its sign.

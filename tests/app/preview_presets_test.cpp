@@ -32,6 +32,7 @@
 #include "app/preview_pane.h"
 #include "app/run_report.h"
 #include "profile/form_controls.h"
+#include "readers/readers.h"
 
 using namespace pix;
 
@@ -164,6 +165,17 @@ private slots:
         QCOMPARE(low.outputSize, low.inputSize);
         QVERIFY2(f->preview().sizes->text().contains(readableSize(low.outputBytes)), qPrintable(f->preview().sizes->text()));
         QVERIFY(!f->preview().view->converted().isNull() && !f->preview().view->original().isNull());
+        // A picture within the screen's size is shown as it was read, pixel for pixel.
+        pix::Image read;
+        QVERIFY(pix::loadImage(low.file.toStdString(), read));
+        const QImage original = f->preview().view->original().convertToFormat(QImage::Format_RGB888);
+        QCOMPARE(original.size(), QSize(read.width, read.height));
+        for (int32_t y = 0; y < read.height; ++y)
+            for (int32_t x = 0; x < read.width; ++x) {
+                const uint8_t* bgr = read.row(y) + 3 * x;
+                if (original.pixelColor(x, y) != QColor(bgr[2], bgr[1], bgr[0]))
+                    QFAIL(qPrintable(QString("pixel %1, %2 differs").arg(x).arg(y)));
+            }
 
         // Typing 9, 0, 5: one preview, of the last value.
         const qsizetype before = shown.size();
