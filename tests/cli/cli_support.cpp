@@ -47,6 +47,14 @@ std::vector<std::string> temporaryFiles(const std::string& folder) {
     return found;
 }
 
+size_t finishedOutputCount(const std::string& folder) {
+    std::error_code ec;
+    size_t n = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(".pixmarsh-", 0) != 0) ++n;
+    return n;
+}
+
 Outcome runSplit(const std::string& command) {
     pixtest::TempDir dir;
     Outcome o;

@@ -18,6 +18,10 @@ void makePhoto(const std::string& path, int w, int h);
 std::map<std::string, std::vector<uint8_t>> folderBytes(const std::string& folder);
 // Names of temporary files (".pixmarsh-*") anywhere under folder.
 std::vector<std::string> temporaryFiles(const std::string& folder);
+// How many finished outputs (files that are not ".pixmarsh-*" temporaries)
+// lie directly in folder. Safe to call while a run writes there: a
+// temporary file may vanish between listing and looking.
+size_t finishedOutputCount(const std::string& folder);
 
 struct Outcome {
     int status = -1;

@@ -239,7 +239,8 @@ TEST(InstantWatch, ManyFilesMovedInAtOnceAreEachConvertedOnce) {
         const std::string name = "f" + std::to_string(i) + ".jpg";
         fs::rename(dir / ("stage/" + name), dir / ("in/" + name));
     }
-    ASSERT_TRUE(waitFor([&] { return clitest::folderBytes(dir / "out").size() == size_t(count); })) << watch.log();
+    // Counted while the watch writes: its temporary files come and go.
+    ASSERT_TRUE(waitFor([&] { return clitest::finishedOutputCount(dir / "out") == size_t(count); })) << watch.log();
     // The events come in order: once this one's output is there, every
     // earlier event has been handled.
     moveIn(dir, "in", "last.jpg");
