@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 namespace pix {
 
@@ -85,7 +87,13 @@ void adjustHsv(Image& img, int dh, int ds, int dv) {
     // bit 31 marks a filled entry, the low 24 bits hold B, G, R in byte order.
     // The index is a sum of three per-channel tables, so no multiplication is
     // left in the loop.
-    std::unique_ptr<uint32_t[]> memo(new uint32_t[100 * 100 * 100]());
+    // calloc: the 4 MB come as untouched zero pages, and only the pages of
+    // colours that appear are ever faulted in.
+    struct Free {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint32_t[], Free> memo(static_cast<uint32_t*>(std::calloc(100 * 100 * 100, sizeof(uint32_t))));
+    if (!memo) throw std::bad_alloc();
     uint32_t keyB[256], keyG[256], keyR[256];
     for (int v = 0; v < 256; ++v) {
         keyB[v] = t.down[v];
