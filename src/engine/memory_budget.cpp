@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/shared_photo.h"
+
 namespace pix {
 
 namespace {
@@ -71,9 +73,12 @@ uint64_t bandedMemoryNeeded(const ImageProbe& probe, int32_t tw, int32_t th, boo
     const uint64_t w = uint64_t(std::max<int64_t>(probe.width, 0));
     const uint64_t pixels = uint64_t(std::max(tw, 0)) * uint64_t(std::max(th, 0));
     const uint64_t resized = 3 * pixels + (probe.alpha ? pixels : 0);
-    // Rows of the source: the reader's and the scaler's; the work rows the
-    // vertical lists read are of the resized width.
-    const uint64_t rows = 2 * 4 * w + 64 * 4 * uint64_t(std::max(tw, 0));
+    // Rows of the source: the reader's, the scaler's and those queued for a
+    // helper thread; the work rows the vertical lists read are of the
+    // resized width.
+    const uint64_t queued = std::min<uint64_t>(std::max<uint64_t>(PipedConsumer::kQueueBytes, 4 * 4 * w),
+                                               4 * w * uint64_t(std::max<int64_t>(probe.height, 0)));
+    const uint64_t rows = 2 * 4 * w + queued + 64 * 4 * uint64_t(std::max(tw, 0));
     return probe.decoderBytes + rows + resized * (secondRaster ? 2 : 1);
 }
 

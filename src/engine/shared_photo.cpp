@@ -1,58 +1,78 @@
 #include "engine/shared_photo.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pix {
 
 PipedConsumer::PipedConsumer(std::unique_ptr<RowConsumer> inner, size_t rowBytes, int32_t width, bool alpha)
-    : inner_(std::move(inner)), rowBytes_(rowBytes), alphaBytes_(alpha ? size_t(width) : 0) {
-    for (Slot& s : slots_) {
-        s.pixels.resize(rowBytes_ * kRowsPerSlot);
-        s.alpha.resize(alphaBytes_ * kRowsPerSlot);
-    }
+    : inner_(std::move(inner)),
+      rowBytes_(rowBytes),
+      alphaBytes_(alpha ? size_t(width) : 0),
+      // At least four batches, so the decoder fills one while the helper
+      // works on another; wide rows make small batches.
+      rowsPerBatch_(std::clamp<size_t>(kQueueBytes / (4 * (rowBytes_ + alphaBytes_) + 1), 1, kMostRowsPerBatch)),
+      mostBatches_(std::max<size_t>(4, kQueueBytes / ((rowBytes_ + alphaBytes_) * rowsPerBatch_ + 1))) {
     thread_ = std::thread([this] { run(); });
 }
 
 PipedConsumer::~PipedConsumer() { stop(); }
 
 void PipedConsumer::push(uint8_t* pixels, const uint8_t* alpha) {
-    Slot& s = slots_[size_t(writeSlot_)];
-    std::memcpy(s.pixels.data() + size_t(s.rows) * rowBytes_, pixels, rowBytes_);
-    if (alphaBytes_) std::memcpy(s.alpha.data() + size_t(s.rows) * alphaBytes_, alpha, alphaBytes_);
+    if (!writing_) writing_ = takeBatch();
+    Batch& b = *writing_;
+    std::memcpy(b.pixels.data() + size_t(b.rows) * rowBytes_, pixels, rowBytes_);
+    if (alphaBytes_) std::memcpy(b.alpha.data() + size_t(b.rows) * alphaBytes_, alpha, alphaBytes_);
     ++pushed_;
-    if (++s.rows == kRowsPerSlot) handOver();
+    if (size_t(++b.rows) == rowsPerBatch_) handOver();
 }
 
-// The slot being written goes to the helper; the next one is waited for.
+// A batch to fill: one the helper has taken in, or a new one while fewer
+// than mostBatches_ exist; otherwise the decoder waits for the helper.
+std::unique_ptr<PipedConsumer::Batch> PipedConsumer::takeBatch() {
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !empty_.empty() || made_ < mostBatches_; });
+        if (!empty_.empty()) {
+            std::unique_ptr<Batch> b = std::move(empty_.back());
+            empty_.pop_back();
+            return b;
+        }
+        ++made_;
+    }
+    auto b = std::make_unique<Batch>();
+    b->pixels.resize(rowBytes_ * rowsPerBatch_);
+    b->alpha.resize(alphaBytes_ * rowsPerBatch_);
+    return b;
+}
+
 void PipedConsumer::handOver() {
-    std::unique_lock lock(mutex_);
-    ++filled_;
-    writeSlot_ = (writeSlot_ + 1) % kSlots;
+    std::lock_guard lock(mutex_);
+    full_.push_back(std::move(writing_));
     changed_.notify_all();
-    changed_.wait(lock, [this] { return filled_ < kSlots; });
 }
 
 void PipedConsumer::run() {
     while (true) {
-        Slot* s;
+        std::unique_ptr<Batch> b;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return filled_ > 0 || closing_; });
-            if (filled_ == 0) return;
-            s = &slots_[size_t(readSlot_)];
+            changed_.wait(lock, [this] { return !full_.empty() || closing_; });
+            if (full_.empty()) return;
+            b = std::move(full_.front());
+            full_.pop_front();
         }
-        for (int r = 0; r < s->rows && !error_; ++r) {
+        for (int r = 0; r < b->rows && !error_; ++r) {
             try {
-                inner_->push(s->pixels.data() + size_t(r) * rowBytes_,
-                             alphaBytes_ ? s->alpha.data() + size_t(r) * alphaBytes_ : nullptr);
+                inner_->push(b->pixels.data() + size_t(r) * rowBytes_,
+                             alphaBytes_ ? b->alpha.data() + size_t(r) * alphaBytes_ : nullptr);
             } catch (...) {
                 error_ = std::current_exception();
             }
         }
-        s->rows = 0;
+        b->rows = 0;
         std::lock_guard lock(mutex_);
-        readSlot_ = (readSlot_ + 1) % kSlots;
-        --filled_;
+        empty_.push_back(std::move(b));
         changed_.notify_all();
     }
 }
@@ -67,13 +87,8 @@ void PipedConsumer::stop() {
 }
 
 void PipedConsumer::finish(Image& img) {
-    if (slots_[size_t(writeSlot_)].rows > 0) {
-        std::lock_guard lock(mutex_);
-        ++filled_;
-        writeSlot_ = (writeSlot_ + 1) % kSlots;
-        changed_.notify_all();
-    }
-    stop();  // the helper takes in every slot handed over before it ends
+    if (writing_ && writing_->rows > 0) handOver();
+    stop();  // the helper takes in every batch handed over before it ends
     if (error_) std::rethrow_exception(error_);
     inner_->finish(img);
 }

@@ -84,23 +84,35 @@ size_t PlaneBander::heldBytes() const {
 }
 
 BandScaler::BandScaler(int32_t W, int32_t H, Layout layout, bool alpha, TargetSize t, int code)
-    : W_(W), layout_(layout), outLayout_(layout), alpha_(alpha), t_(t) {
-    if (code < kFilterTriangle || code > kFilterLanczos3) code = kFilterNone;
+    : W_(W), H_(H), layout_(layout), outLayout_(layout), alpha_(alpha), t_(t), code_(code) {
+    if (code_ < kFilterTriangle || code_ > kFilterLanczos3) code_ = kFilterNone;
     checkImageSize(t.width, t.height);
-    const bool bilevel = layout == Layout::Bilevel;
-    if (bilevel && code != kFilterNone) outLayout_ = Layout::Bgr24;
-    const size_t outStride = Image::rowBytes(outLayout_, t.width);
-    pixels_.resize(outStride * size_t(t.height));
-    const PlaneView colour{nullptr, 0, W, H, bilevel ? 1 : 3, bilevel};
-    colour_ = std::make_unique<PlaneBander>(colour, t.width, t.height, code, bilevel, pixels_.data(), outStride);
-    if (alpha) {
-        plane_.resize(size_t(t.width) * size_t(t.height));
-        const PlaneView a{nullptr, 0, W, H, 1, false};
-        alphaBander_ = std::make_unique<PlaneBander>(a, t.width, t.height, code, false, plane_.data(), size_t(t.width));
+    if (code_ != kFilterNone) {
+        checkContributionTable(code_, W, t.width);
+        checkContributionTable(code_, H, t.height);
+    }
+    if (layout == Layout::Bilevel && code_ != kFilterNone) outLayout_ = Layout::Bgr24;
+    pixels_.resize(Image::rowBytes(outLayout_, t.width) * size_t(t.height));
+    if (alpha) plane_.resize(size_t(t.width) * size_t(t.height));
+}
+
+// The contribution tables take a few milliseconds for a photo, so they are
+// built with the first row: when rows go to a helper thread, on that thread,
+// while the decoder goes on.
+void BandScaler::prepare() {
+    const bool bilevel = layout_ == Layout::Bilevel;
+    const PlaneView colour{nullptr, 0, W_, H_, bilevel ? 1 : 3, bilevel};
+    colour_ = std::make_unique<PlaneBander>(colour, t_.width, t_.height, code_, bilevel, pixels_.data(),
+                                            Image::rowBytes(outLayout_, t_.width));
+    if (alpha_) {
+        const PlaneView a{nullptr, 0, W_, H_, 1, false};
+        alphaBander_ =
+            std::make_unique<PlaneBander>(a, t_.width, t_.height, code_, false, plane_.data(), size_t(t_.width));
     }
 }
 
 void BandScaler::push(uint8_t* pixels, const uint8_t* alpha) {
+    if (!colour_) prepare();
     // Fully transparent pixels lend mid-gray, not whatever colour they hide.
     if (alpha_ && layout_ == Layout::Bgr24)
         for (int32_t x = 0; x < W_; ++x)
@@ -111,6 +123,7 @@ void BandScaler::push(uint8_t* pixels, const uint8_t* alpha) {
 }
 
 void BandScaler::finish(Image& img) {
+    if (!colour_) prepare();  // outputs no row is read for are set when the tables are
     img.width = t_.width;
     img.height = t_.height;
     img.layout = outLayout_;
@@ -121,7 +134,8 @@ void BandScaler::finish(Image& img) {
 }
 
 size_t BandScaler::heldBytes() const {
-    return pixels_.size() + plane_.size() + colour_->heldBytes() + (alphaBander_ ? alphaBander_->heldBytes() : 0);
+    return pixels_.size() + plane_.size() + (colour_ ? colour_->heldBytes() : 0) +
+           (alphaBander_ ? alphaBander_->heldBytes() : 0);
 }
 
 }  // namespace pix

@@ -71,14 +71,17 @@ public:
     // Puts the scaled image into img (size, layout, pixels, alpha); every row
     // must have been pushed.
     void finish(Image& img) override;
-    // Bytes held: output, work rows and tables.
+    // Bytes held: output, work rows and tables (those once the first row is in).
     size_t heldBytes() const;
 
 private:
-    int32_t W_;
+    void prepare();
+
+    int32_t W_, H_;
     Layout layout_, outLayout_;
     bool alpha_;
     TargetSize t_;
+    int code_;
     int32_t pushed_ = 0;
     std::vector<uint8_t> pixels_, plane_;
     std::unique_ptr<PlaneBander> colour_, alphaBander_;

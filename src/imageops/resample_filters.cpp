@@ -119,6 +119,42 @@ std::vector<Contribution> ContributionTable::list(int32_t i) const {
     return out;
 }
 
+namespace {
+
+// The span of one axis's lists: the scale, the half width of a list in
+// source pixels and, when reducing, the factor the kernel is stretched by.
+struct AxisSpan {
+    double scale, width, factor;
+    bool reducing;
+    // Every kernel stays within [-1, 1], so below 1/512 of the source
+    // density every weight k * 256 / f rounds to 0: all lists are empty.
+    bool allEmpty() const { return reducing && factor > 512; }
+};
+
+AxisSpan axisSpan(int code, int32_t src, int32_t dst) {
+    AxisSpan a;
+    a.scale = axisScale(src, dst);
+    const double support = filterSupport(code);
+    a.reducing = a.scale < 1;
+    a.width = support;
+    a.factor = 1.0;
+    if (a.reducing) {
+        a.width = double(static_cast<long double>(support) / a.scale);
+        a.factor = double(1.0L / a.scale);
+    }
+    return a;
+}
+
+void checkSpan(const AxisSpan& a, int32_t src, int32_t dst) {
+    if (!a.allEmpty() && int64_t(dst) * (int64_t(2 * a.width) + 3) > kMaxTableEntries)
+        throw Error("Image size " + std::to_string(src) + " -> " + std::to_string(dst) +
+                    " pixels is too large to resample");
+}
+
+}  // namespace
+
+void checkContributionTable(int code, int32_t src, int32_t dst) { checkSpan(axisSpan(code, src, dst), src, dst); }
+
 ContributionTable buildContributions(int code, int32_t src, int32_t dst) {
     ContributionTable tab;
     tab.srcSize = src;
@@ -126,20 +162,11 @@ ContributionTable buildContributions(int code, int32_t src, int32_t dst) {
     tab.first.assign(size_t(dst), 0);
     tab.weightSum.assign(size_t(dst), 0);
 
-    const double scale = axisScale(src, dst);
-    const double support = filterSupport(code);
-    const bool reducing = scale < 1;
-    double width = support, factor = 1.0;
-    if (reducing) {
-        width = double(static_cast<long double>(support) / scale);
-        factor = double(1.0L / scale);
-        // Every kernel stays within [-1, 1], so below 1/512 of the source
-        // density every weight k * 256 / f rounds to 0: all lists are empty.
-        if (factor > 512) return tab;
-    }
-    if (int64_t(dst) * (int64_t(2 * width) + 3) > kMaxTableEntries)
-        throw Error("Image size " + std::to_string(src) + " -> " + std::to_string(dst) +
-                    " pixels is too large to resample");
+    const AxisSpan span = axisSpan(code, src, dst);
+    if (span.allEmpty()) return tab;
+    checkSpan(span, src, dst);
+    const double scale = span.scale, width = span.width, factor = span.factor;
+    const bool reducing = span.reducing;
 
     // First pass: raw weights of every list's span, zeros trimmed at both ends.
     std::vector<int32_t> raw;

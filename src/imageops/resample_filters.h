@@ -64,5 +64,7 @@ struct ContributionTable {
 // Builds the lists for scaling one axis from srcSize to dstSize with a filter
 // code 1..5. Throws an Error when the tables would need an absurd allocation.
 ContributionTable buildContributions(int code, int32_t srcSize, int32_t dstSize);
+// Throws the Error buildContributions would, without building anything.
+void checkContributionTable(int code, int32_t srcSize, int32_t dstSize);
 
 }  // namespace pix

@@ -181,6 +181,26 @@ TEST(BandedRoad, GivesTheBytesOfTheWholeRasterRoad) {
     for (const char* ext : {"jpg", "png", "tif", "gif", "bmp", "pcx"}) EXPECT_GT(banded[ext], 50) << ext;
 }
 
+namespace {
+
+// Passes rows to a scaler and keeps the most bytes it held after any row.
+class HeldBytesWatch : public RowConsumer {
+public:
+    HeldBytesWatch(std::unique_ptr<BandScaler> inner, size_t& most) : inner_(std::move(inner)), most_(most) {}
+    void push(uint8_t* pixels, const uint8_t* alpha) override {
+        inner_->push(pixels, alpha);
+        most_ = std::max(most_, inner_->heldBytes());
+    }
+    int32_t rowsPushed() const override { return inner_->rowsPushed(); }
+    void finish(Image& img) override { inner_->finish(img); }
+
+private:
+    std::unique_ptr<BandScaler> inner_;
+    size_t& most_;
+};
+
+}  // namespace
+
 // A stated size over the pixel cap of a whole raster: refused on the
 // whole-raster road, converted on the banded road, which holds only the
 // resized image (the allocation of the whole one would throw).
@@ -196,9 +216,8 @@ TEST(BandedRoad, AnImageOverTheWholeRasterCapConvertsWhenResized) {
         band.blank();
         size_t held = 0;
         RasterRows rows(band, [&](int32_t w, int32_t h, Layout layout, bool alpha) {
-            auto scaler = std::make_unique<BandScaler>(w, h, layout, alpha, TargetSize{200, 150}, filter);
-            held = scaler->heldBytes();
-            return scaler;
+            return std::make_unique<HeldBytesWatch>(
+                std::make_unique<BandScaler>(w, h, layout, alpha, TargetSize{200, 150}, filter), held);
         });
         const LoadResult result = loadImageBanded(path, band, rows);
         EXPECT_TRUE(result.resized);
@@ -210,5 +229,20 @@ TEST(BandedRoad, AnImageOverTheWholeRasterCapConvertsWhenResized) {
         // Every bit clear: black, bilevel by nearest pixel, gray by the filter.
         EXPECT_EQ(band.layout, filter == kFilterNone ? Layout::Bilevel : Layout::Bgr24);
         EXPECT_TRUE(std::all_of(band.pixels.begin(), band.pixels.end(), [](uint8_t v) { return v == 0; }));
+    }
+}
+
+// Tables the scaler refuses are refused when the scaler is made, before any
+// row is read: the load then takes the whole-raster road, which fails (or
+// blanks) as it always has, instead of failing part way through the rows.
+TEST(BandedRoad, AScaleWhoseTablesAreRefusedIsRefusedBeforeTheFirstRow) {
+    const struct {
+        int32_t w, h;
+        TargetSize t;
+    } cases[] = {{12'000'000, 3, {30'000, 1}}, {3, 12'000'000, {1, 30'000}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.w);
+        EXPECT_THROW(BandScaler(c.w, c.h, Layout::Bgr24, false, c.t, kFilterLanczos3), Error);
+        EXPECT_NO_THROW(BandScaler(c.w, c.h, Layout::Bgr24, false, c.t, kFilterNone));
     }
 }
