@@ -135,8 +135,14 @@ int main(int argc, char** argv) {
     makeInput(photo, 4000, 3000, "[Q=92,strip]");
     const std::string out = kWork + "/out-photo12";
     const std::string profile = profileFor(folder, "photo12.jpg", out);
-    const Measure one = best(std::max(rounds, 5), {cli, "run", "--profile", profile, "--jobs", "1", "--quiet"}, out);
-    const Measure two = best(std::max(rounds, 5), {cli, "run", "--profile", profile, "--jobs", "2", "--quiet"}, out);
+    // The two take turns, so that a busy spell of the machine falls on both.
+    Measure one, two;
+    for (int r = 0; r < std::max(rounds, 9); ++r) {
+        const Measure a = best(1, {cli, "run", "--profile", profile, "--jobs", "1", "--quiet"}, out);
+        const Measure b = best(1, {cli, "run", "--profile", profile, "--jobs", "2", "--quiet"}, out);
+        one.seconds = std::min(one.seconds, a.seconds);
+        two.seconds = std::min(two.seconds, b.seconds);
+    }
     const double speedup = one.seconds / two.seconds;
     std::printf("12 MP photo: --jobs 1 %.3f s, --jobs 2 %.3f s: %.2fx (target at least 1.30: %s)\n", one.seconds,
                 two.seconds, speedup, speedup >= 1.3 ? "met" : "NOT met");
