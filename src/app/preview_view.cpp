@@ -30,7 +30,6 @@ void PreviewView::setImages(const QImage& original, const QImage& converted) {
     update();
 }
 
-
 void PreviewView::setMode(Mode mode) {
     mode_ = mode;
     setCursor(mode == Mode::Split ? Qt::SplitHCursor : Qt::ArrowCursor);

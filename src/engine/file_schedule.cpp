@@ -28,7 +28,7 @@ bool FileSchedule::earlierFilesFitBeside(size_t j) const {
     uint64_t after = needs_[j];
     auto h = holding_.rbegin();
     for (size_t k = j; k-- > firstUnstarted_;) {
-        for (; h != holding_.rend() && h->first > k; ++h) after += h->second;
+        for (; h != holding_.rend() && *h > k; ++h) after += needs_[*h];
         if (!started_[k] && !refused(k) && needs_[k] + after > limit_) return false;
     }
     return true;
@@ -44,7 +44,7 @@ void FileSchedule::begin(size_t j) {
     started_[j] = true;
     if (!refused(j)) {
         held_ += needs_[j];
-        holding_[j] = needs_[j];
+        holding_.insert(j);
         waiting_.erase(waiting_.find(needs_[j]));
     }
     while (firstUnstarted_ < started_.size() && started_[firstUnstarted_]) ++firstUnstarted_;
@@ -78,10 +78,7 @@ std::optional<size_t> FileSchedule::start(size_t below, bool earliestOnly) {
 
 void FileSchedule::finish(size_t i) {
     finished_[i] = true;
-    if (const auto h = holding_.find(i); h != holding_.end()) {
-        held_ -= h->second;
-        holding_.erase(h);
-    }
+    if (holding_.erase(i)) held_ -= needs_[i];
     while (finishedBelow_ < finished_.size() && finished_[finishedBelow_]) ++finishedBelow_;
 }
 

@@ -12,7 +12,6 @@
 //    unfinished file always fits beside what is held.
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -52,8 +51,8 @@ private:
     const uint64_t limit_;
     std::vector<size_t> order_;  // the files, largest first
     std::vector<bool> started_, finished_;
-    std::map<size_t, uint64_t> holding_;  // file -> what it holds, for the files started and not finished
-    std::multiset<uint64_t> waiting_;     // the needs of the files not started, refused ones left out
+    std::set<size_t> holding_;  // the files started and not finished (refused ones left out)
+    std::multiset<uint64_t> waiting_;  // the needs of the files not started, refused ones left out
     uint64_t held_ = 0;
     size_t orderStart_ = 0;  // every file of order_ before this one is started
     size_t firstUnstarted_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers for the tests that run pixmarsh-cli as a user or a script would.
+#include <csignal>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -22,6 +23,13 @@ std::vector<std::string> temporaryFiles(const std::string& folder);
 // lie directly in folder. Safe to call while a run writes there: a
 // temporary file may vanish between listing and looking.
 size_t finishedOutputCount(const std::string& folder);
+
+// The signals that stop a run and the exit status each gives.
+struct StopSignal {
+    int signal;
+    int status;
+};
+inline constexpr StopSignal kStopSignals[] = {{SIGINT, 130}, {SIGTERM, 143}};
 
 struct Outcome {
     int status = -1;

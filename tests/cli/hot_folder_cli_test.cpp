@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "cli/cli_support.h"
 #include "support/background_process.h"
 #include "support/hot_folder_support.h"
 #include "support/test_support.h"
@@ -111,11 +112,7 @@ TEST(HotFolderCli, NoLeasesIsOneWarningPerRun) {
 // a file still being written in the folder; nothing is lost, and the next
 // run finishes the job and removes what the stopped one left behind.
 TEST(HotFolderCli, StopSignalsEndARunPromptly) {
-    const struct {
-        int signal;
-        int status;
-    } cases[] = {{SIGTERM, 143}, {SIGINT, 130}};
-    for (const auto& c : cases) {
+    for (const auto& c : clitest::kStopSignals) {
         SCOPED_TRACE(c.signal);
         TempDir dir;
         fs::create_directories(dir / "in");

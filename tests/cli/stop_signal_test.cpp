@@ -36,11 +36,7 @@ TEST(StopSignal, FilesInHandFinishAndTheRestAreLeft) {
         const auto reference = clitest::folderBytes(dir / "reference");
         ASSERT_EQ(reference.size(), 16u);
 
-        const struct {
-            int signal;
-            int status;
-        } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
-        for (const auto& c : cases) {
+        for (const auto& c : clitest::kStopSignals) {
             SCOPED_TRACE(c.signal);
             std::filesystem::remove_all(dir / "out");
             // The signal comes once the first file is reported.

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-
 #include "engine/memory_budget.h"
 #include "support/attack_files.h"
 #include "support/test_support.h"

@@ -208,11 +208,10 @@ TEST(ColourProfile, KeepEmbedsWhereTheFormatHoldsAProfile) {
         TempDir dir;
         const auto outputs = convert(dir, {"photo_adobergb.png"},
                                      {"imageformat=" + format, "colorprofile=keep", "brightness=0"});
-        const std::string& format_ = format;
-        const bool holds = format_ == "jpg" || format_ == "png" || format_ == "tiff" || format_ == "webp" ||
-                           format_ == "avif";
+        const bool holds = format == "jpg" || format == "png" || format == "tiff" || format == "webp" ||
+                           format == "avif";
         // Pixels compared where the format keeps them as they are.
-        const bool lossless = format_ == "png" || format_ == "tiff" || format_ == "bmp" || format_ == "pcx";
+        const bool lossless = format == "png" || format == "tiff" || format == "bmp" || format == "pcx";
         const std::string seen = exiftool("-ICC_Profile:ProfileDescription", outputs[0]);
         EXPECT_EQ(seen.find("Adobe RGB") != std::string::npos, holds) << format << ": " << seen;
         if (lossless) {

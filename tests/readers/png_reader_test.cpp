@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "image/error.h"
+#include "support/attack_files.h"
 #include "support/library_readers_support.h"
 
 using namespace pixtest;
@@ -96,21 +97,12 @@ std::vector<uint8_t> pngHeaderOnly(uint32_t w, uint32_t h) {
     return d;
 }
 
-void appendChunk(std::vector<uint8_t>& d, const char* type, const std::vector<uint8_t>& body) {
-    for (int s = 24; s >= 0; s -= 8) d.push_back(uint8_t(body.size() >> s));
-    const size_t start = d.size();
-    d.insert(d.end(), type, type + 4);
-    d.insert(d.end(), body.begin(), body.end());
-    const uLong crc = crc32(0, d.data() + start, uInt(d.size() - start));
-    for (int s = 24; s >= 0; s -= 8) d.push_back(uint8_t(crc >> s));
-}
-
 // A 1-bit gray PNG of 64 x 64 with a transparent value (tRNS), whose data
 // break off half way.
 std::vector<uint8_t> cutBilevelPngWithTransparency() {
     std::vector<uint8_t> d = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    appendChunk(d, "IHDR", {0, 0, 0, 64, 0, 0, 0, 64, 1, 0, 0, 0, 0});
-    appendChunk(d, "tRNS", {0, 1});
+    attack::pngChunk(d, "IHDR", {0, 0, 0, 64, 0, 0, 0, 64, 1, 0, 0, 0, 0});
+    attack::pngChunk(d, "tRNS", {0, 1});
     std::vector<uint8_t> raw;
     for (int y = 0; y < 64; ++y) {
         raw.push_back(0);  // no filter
@@ -120,7 +112,7 @@ std::vector<uint8_t> cutBilevelPngWithTransparency() {
     uLongf packedSize = uLongf(packed.size());
     compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 0);  // stored: the cut falls between rows
     packed.resize(packedSize / 2);
-    appendChunk(d, "IDAT", packed);
+    attack::pngChunk(d, "IDAT", packed);
     return d;
 }
 

@@ -33,14 +33,6 @@ Bytes deflated(const Bytes& raw) {
     return out;
 }
 
-void pngChunk(Bytes& png, const char* type, const Bytes& data) {
-    put32be(png, uint32_t(data.size()));
-    const size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    put32be(png, uint32_t(crc32(0, png.data() + start, uInt(png.size() - start))));
-}
-
 // LZW codes packed least significant bit first, as GIF stores them.
 struct BitWriter {
     Bytes bytes;
@@ -63,6 +55,14 @@ struct BitWriter {
 };
 
 }  // namespace
+
+void pngChunk(Bytes& png, const char* type, const Bytes& data) {
+    put32be(png, uint32_t(data.size()));
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    put32be(png, uint32_t(crc32(0, png.data() + start, uInt(png.size() - start))));
+}
 
 Bytes pngZeroRows(uint32_t side) { return pngZeroRows(side, side); }
 

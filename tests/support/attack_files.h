@@ -10,6 +10,9 @@ namespace attack {
 
 using Bytes = std::vector<uint8_t>;
 
+// Appends a PNG chunk: its length, type, data and CRC.
+void pngChunk(Bytes& png, const char* type, const Bytes& data);
+
 // A 1-bit gray PNG of side x side whose rows are all zero (black): 32 kB at 16384.
 Bytes pngZeroRows(uint32_t side);
 Bytes pngZeroRows(uint32_t width, uint32_t height);
