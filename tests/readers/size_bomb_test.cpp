@@ -31,10 +31,6 @@ void put32le(Bytes& b, size_t at, uint32_t v) {
 void put32be(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
 }
-void append32be(Bytes& b, uint32_t v) {
-    b.resize(b.size() + 4);
-    put32be(b, b.size() - 4, v);
-}
 
 size_t find(const Bytes& b, std::initializer_list<uint8_t> marker, size_t from = 0) {
     for (size_t i = from; i + marker.size() <= b.size(); ++i)
@@ -92,14 +88,6 @@ Bytes pcxSmall(uint8_t encoding) {
     return b;
 }
 
-void pngChunk(Bytes& png, const char* type, const Bytes& data) {
-    append32be(png, uint32_t(data.size()));
-    const size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    append32be(png, uint32_t(crc32(0, png.data() + start, uInt(png.size() - start))));
-}
-
 // A 16384 x 16384 PNG of 1-bit palette indices (33 MB raw, within deflate's
 // reach of its 31 kB of data) whose image data inflate to far less than that.
 Bytes pngSmall(bool validStream) {
@@ -108,8 +96,8 @@ Bytes pngSmall(bool validStream) {
     put32be(ihdr, 0, 16384);
     put32be(ihdr, 4, 16384);
     ihdr[8] = 1, ihdr[9] = 3;
-    pngChunk(png, "IHDR", ihdr);
-    pngChunk(png, "PLTE", {0, 0, 0, 255, 255, 255});
+    attack::pngChunk(png, "IHDR", ihdr);
+    attack::pngChunk(png, "PLTE", {0, 0, 0, 255, 255, 255});
     Bytes idat;
     if (validStream) {
         Bytes rows(32000);  // stored, not compressed: 32 kB of rows
@@ -125,8 +113,8 @@ Bytes pngSmall(bool validStream) {
         for (uint8_t& v : idat) v = uint8_t((x = x * 1103515245u + 12345u) >> 24);
         idat[0] = 0x78, idat[1] = 0x01;  // a zlib header; then noise
     }
-    pngChunk(png, "IDAT", idat);
-    pngChunk(png, "IEND", {});
+    attack::pngChunk(png, "IDAT", idat);
+    attack::pngChunk(png, "IEND", {});
     return png;
 }
 
